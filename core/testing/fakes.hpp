@@ -1,0 +1,148 @@
+#pragma once
+// Fakes of the host services for unit tests: a fixed clock, a manual timer, an inline worker,
+// a console that records its lines, scripted dialogs and an in-memory file system.
+
+#include "core/platform.hpp"
+
+#include <deque>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace brindle::testing {
+
+class FakeClock final : public Clock {
+public:
+    explicit FakeClock(std::int64_t nowMs = 1'704'700'800'000) : now_(nowMs) {}  // 2024-01-08T08:00Z
+    [[nodiscard]] std::int64_t nowMs() const override { return now_; }
+    void set(std::int64_t nowMs) { now_ = nowMs; }
+    void advance(std::int64_t ms) { now_ += ms; }
+
+private:
+    std::int64_t now_;
+};
+
+// Timers fire only when the test advances time.
+class ManualTimer final : public Timer {
+public:
+    Id start(std::chrono::milliseconds delay, std::function<void()> fire) override {
+        const Id id = ++lastId_;
+        pending_.emplace(id, Entry{now_ + delay, std::move(fire)});
+        return id;
+    }
+    void cancel(Id id) override { pending_.erase(id); }
+
+    void advance(std::chrono::milliseconds by) {
+        now_ += by;
+        for (;;) {
+            auto due = pending_.end();
+            for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+                if (it->second.at <= now_ && (due == pending_.end() || it->second.at < due->second.at)) due = it;
+            }
+            if (due == pending_.end()) return;
+            auto fire = std::move(due->second.fire);
+            pending_.erase(due);
+            fire();
+        }
+    }
+    [[nodiscard]] std::size_t pendingCount() const { return pending_.size(); }
+
+private:
+    struct Entry {
+        std::chrono::milliseconds at;
+        std::function<void()> fire;
+    };
+    std::chrono::milliseconds now_{0};
+    Id lastId_ = 0;
+    std::map<Id, Entry> pending_;
+};
+
+class InlineBackground final : public Background {
+public:
+    void run(std::function<void()> work, std::function<void()> done) override {
+        work();
+        done();
+    }
+};
+
+class RecordingConsole final : public Console {
+public:
+    void write(Level level, std::string_view line) override { lines.emplace_back(level, std::string(line)); }
+    [[nodiscard]] std::vector<std::string> texts() const {
+        std::vector<std::string> out;
+        for (const auto& [level, text] : lines) out.push_back(text);
+        return out;
+    }
+    std::vector<std::pair<Level, std::string>> lines;
+};
+
+// Answers dialogs from scripted queues; an empty queue answers "cancelled".
+class ScriptedDialogs final : public Dialogs {
+public:
+    void open(OpenDialogOptions options, std::function<void(DialogResult)> done) override {
+        openCalls.push_back(std::move(options));
+        done(next(openAnswers));
+    }
+    void save(SaveDialogOptions options, std::function<void(DialogResult)> done) override {
+        saveCalls.push_back(std::move(options));
+        done(next(saveAnswers));
+    }
+    void message(std::string text) override { messages.push_back(std::move(text)); }
+    void confirm(std::string text, std::function<void(bool)> done) override {
+        confirmations.push_back(std::move(text));
+        bool answer = confirmAnswers.empty() ? false : confirmAnswers.front();
+        if (!confirmAnswers.empty()) confirmAnswers.pop_front();
+        done(answer);
+    }
+
+    std::deque<DialogResult> openAnswers, saveAnswers;
+    std::deque<bool> confirmAnswers;
+    std::vector<OpenDialogOptions> openCalls;
+    std::vector<SaveDialogOptions> saveCalls;
+    std::vector<std::string> messages;
+    std::vector<std::string> confirmations;
+
+private:
+    static DialogResult next(std::deque<DialogResult>& answers) {
+        if (answers.empty()) return std::optional<std::string>{};
+        auto answer = std::move(answers.front());
+        answers.pop_front();
+        return answer;
+    }
+};
+
+// Whole files in memory. A path listed in `failures` fails with that text.
+class MemoryFiles final : public Files {
+public:
+    std::expected<std::vector<std::uint8_t>, std::string> readFile(const std::string& path) override {
+        if (auto failure = failures.find(path); failure != failures.end()) return std::unexpected(failure->second);
+        const auto it = files.find(path);
+        if (it == files.end()) return std::unexpected(missing(path));
+        return std::vector<std::uint8_t>(it->second.begin(), it->second.end());
+    }
+    std::expected<std::string, std::string> readTextFile(const std::string& path) override {
+        if (auto failure = failures.find(path); failure != failures.end()) return std::unexpected(failure->second);
+        const auto it = files.find(path);
+        if (it == files.end()) return std::unexpected(missing(path));
+        return it->second;
+    }
+    std::expected<void, std::string> writeFile(const std::string& path, std::span<const std::uint8_t> bytes) override {
+        return writeTextFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    }
+    std::expected<void, std::string> writeTextFile(const std::string& path, std::string_view text) override {
+        if (auto failure = failures.find(path); failure != failures.end()) return std::unexpected(failure->second);
+        files[path] = std::string(text);
+        return {};
+    }
+
+    std::map<std::string, std::string> files;
+    std::map<std::string, std::string> failures;
+
+private:
+    static std::string missing(const std::string& path) {
+        return "failed to open file at path: " + path + " with error: No such file or directory (os error 2)";
+    }
+};
+
+}  // namespace brindle::testing

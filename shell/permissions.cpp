@@ -1,0 +1,22 @@
+#include "shell/permissions.hpp"
+
+namespace brindle {
+
+PermissionSet mainCapability() {
+    return PermissionSet{
+        .identifier = "main-capability",
+        .description = "Capability for the main window",
+        .window = "main",
+        .methods =
+            {
+                // the shell's own harmless operations
+                "app.info",
+                // DialogService
+                "dialog.open", "dialog.save", "dialog.message", "dialog.confirm", "dialog.ask",
+                // FileService
+                "fs.readFile", "fs.readTextFile", "fs.writeFile", "fs.writeTextFile", "fs.create", "fs.exists",
+            },
+    };
+}
+
+}  // namespace brindle

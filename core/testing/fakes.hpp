@@ -1,11 +1,15 @@
 #pragma once
 // Fakes of the host services for unit tests: a fixed clock, a manual timer, an inline worker,
-// a console that records its lines, scripted dialogs and an in-memory file system.
+// a console that records its lines, scripted dialogs, an in-memory file system and a time zone
+// set for one test.
 
 #include "core/platform.hpp"
 
+#include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -143,6 +147,29 @@ private:
     static std::string missing(const std::string& path) {
         return "failed to open file at path: " + path + " with error: No such file or directory (os error 2)";
     }
+};
+
+// The local calendar follows the process time zone: this sets TZ for one test and restores it.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone) {
+        if (const char* current = std::getenv("TZ")) previous_ = current;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ScopedTimeZone() {
+        if (previous_) {
+            ::setenv("TZ", previous_->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    std::optional<std::string> previous_;
 };
 
 }  // namespace brindle::testing

@@ -37,7 +37,8 @@ LocalDate localDate(std::int64_t ms) {
     const std::time_t seconds = toSeconds(ms);
     std::tm fields{};
     localtime_r(&seconds, &fields);
-    return LocalDate{std::chrono::year{fields.tm_year + 1900}, std::chrono::month{static_cast<unsigned>(fields.tm_mon + 1)},
+    return LocalDate{std::chrono::year{fields.tm_year + 1900},
+                     std::chrono::month{static_cast<unsigned>(fields.tm_mon + 1)},
                      std::chrono::day{static_cast<unsigned>(fields.tm_mday)}};
 }
 

@@ -34,7 +34,7 @@ enum class WeekStep { Previous, Next };
 [[nodiscard]] std::string dayText(LocalDate date);  // the stored Day: 2024-01-29
 // Nothing unless the text is a Day of a real date.
 [[nodiscard]] std::optional<LocalDate> parseDay(std::string_view text);
-[[nodiscard]] std::string dayLabel(LocalDate date);  // Mon 1/29
+[[nodiscard]] std::string dayLabel(LocalDate date);     // Mon 1/29
 [[nodiscard]] std::string weekTitle(LocalDate monday);  // Week of 1/29 - 2/4
 [[nodiscard]] std::string slotLabel(int slot);          // 09:15
 

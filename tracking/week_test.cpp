@@ -66,9 +66,9 @@ TEST(Week, NavigationKeepsMidnightAcrossDaylightSavingChanges) {
         const char* previous;
     };
     const Case cases[] = {
-        {"Europe/London", 4, 1, "2024-03-25 00:00"},     // clocks went forward on 31 March
-        {"Europe/London", 11, 4, "2024-10-28 00:00"},    // back on 27 October
-        {"America/New_York", 4, 1, "2024-03-25 00:00"},  //
+        {"Europe/London", 4, 1, "2024-03-25 00:00"},      // clocks went forward on 31 March
+        {"Europe/London", 11, 4, "2024-10-28 00:00"},     // back on 27 October
+        {"America/New_York", 4, 1, "2024-03-25 00:00"},   //
         {"America/New_York", 3, 11, "2024-03-04 00:00"},  // forward on 10 March
         {"America/New_York", 11, 4, "2024-10-28 00:00"},  // back on 3 November
         {"Australia/Sydney", 4, 1, "2024-03-25 00:00"},   //

@@ -1,0 +1,6 @@
+// Diagnostic lines written by the native core appear in the page's own console.
+import { onEvent } from "./channel";
+
+type ConsoleLine = { level: "log" | "warn" | "error"; line: string };
+
+onEvent<ConsoleLine>("console", ({ level, line }) => console[level](line));

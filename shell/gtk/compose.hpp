@@ -1,0 +1,36 @@
+#pragma once
+// The composition root: builds the application's pieces over the host's services and registers their
+// channel methods. The host calls it once, after the diagnostic log is open and before the page loads.
+
+#include "core/platform.hpp"
+#include "shell/channel.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+typedef struct _GtkWindow GtkWindow;
+
+namespace brindle {
+
+struct HostServices {
+    Clock& clock;
+    Timer& timer;
+    Background& background;
+    Console& console;
+    EventSink& events;
+    Channel& channel;
+    std::filesystem::path dataFolder;          // private to the application: the store lives here
+    std::function<GtkWindow*()> mainWindow;    // dialogs attach to it; null until the window exists
+    std::function<std::unique_ptr<Dialogs>()> scriptedDialogs;  // the e2e host's stand-in for native dialogs
+};
+
+// Everything the application consists of; it lives as long as the window.
+struct Application {
+    std::unique_ptr<Dialogs> dialogs;
+    std::unique_ptr<Files> files;
+};
+
+std::unique_ptr<Application> compose(const HostServices& host);
+
+}  // namespace brindle

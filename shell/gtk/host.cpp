@@ -1,0 +1,478 @@
+#include "shell/gtk/host.hpp"
+
+#include "shell/channel.hpp"
+#include "shell/diagnostic_log.hpp"
+#include "shell/gtk/compose.hpp"
+#include "shell/gtk/glib_platform.hpp"
+#include "shell/gtk/host_resources.hpp"
+#include "shell/identity.hpp"
+#include "shell/page_server.hpp"
+#include "shell/permissions.hpp"
+
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <pthread.h>
+#include <webkit2/webkit2.h>
+
+#include <cstring>
+#include <iostream>
+#include <string>
+
+namespace brindle {
+namespace {
+
+constexpr const char* bridgeWorld = "brindle-bridge";
+constexpr int startupFailure = 101;
+
+// What start-up prepares before the window opens.
+struct AppContext {
+    PageServer pages{embeddedPage()};
+    PermissionSet permissions = mainCapability();
+    std::string startUrl = std::string(pageOrigin) + "/index.html";
+    GdkPixbuf* icon = nullptr;
+};
+
+// Builds the context on a thread of its own with an 8 MiB stack and waits for it.
+std::expected<std::unique_ptr<AppContext>, std::string> buildContext() {
+    struct Job {
+        std::unique_ptr<AppContext> context;
+        bool panicked = false;
+    } job;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 8 * 1024 * 1024);
+    pthread_t thread;
+    const int error = pthread_create(
+        &thread, &attributes,
+        [](void* data) -> void* {
+            auto* work = static_cast<Job*>(data);
+            try {
+                auto context = std::make_unique<AppContext>();
+                context->icon = gdk_pixbuf_new_from_data(windowIconRgba().data(), GDK_COLORSPACE_RGB, TRUE, 8, 32, 32,
+                                                         32 * 4, nullptr, nullptr);
+                work->context = std::move(context);
+            } catch (...) {
+                work->panicked = true;
+            }
+            return nullptr;
+        },
+        &job);
+    pthread_attr_destroy(&attributes);
+    if (error != 0) return std::unexpected(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
+    pthread_join(thread, nullptr);
+    if (job.panicked || !job.context) {
+        return std::unexpected(std::string("the generated application context panicked during its creation"));
+    }
+    return std::move(job.context);
+}
+
+// Native -> page: events are dispatched inside the bridge's world, which the page hears as DOM events.
+class PageEvents final : public EventSink {
+public:
+    void attach(WebKitWebView* view) { view_ = view; }
+    void emit(std::string_view name, const Json& payload) override {
+        if (view_ == nullptr) return;
+        const Json event{{"name", name}, {"payload", payload}};
+        const Json detail = event.dump(-1, ' ', false, Json::error_handler_t::replace);
+        const std::string script =
+            "document.dispatchEvent(new CustomEvent('brindle:event', {detail: " + detail.dump() + "}));";
+        webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, bridgeWorld, nullptr, nullptr, nullptr,
+                                            nullptr);
+    }
+
+private:
+    WebKitWebView* view_ = nullptr;
+};
+
+// Console lines go to standard error and to the page's own console; never to the log file.
+class PageConsole final : public Console {
+public:
+    explicit PageConsole(EventSink& events) : events_(events) {}
+    void write(Level level, std::string_view line) override {
+        std::cerr << line << std::endl;
+        static constexpr const char* names[] = {"log", "warn", "error"};
+        events_.emit("console", Json{{"level", names[static_cast<int>(level)]}, {"line", line}});
+    }
+
+private:
+    EventSink& events_;
+};
+
+struct Host {
+    explicit Host(const HostOptions& hostOptions) : options(hostOptions) {}
+    const HostOptions& options;
+    std::unique_ptr<AppContext> context;
+    std::unique_ptr<DiagnosticLog> log;
+    SystemClock clock;
+    MainLoopTimer timer;
+    ThreadBackground background;
+    PageEvents events;
+    PageConsole console{events};
+    std::unique_ptr<Channel> channel;
+    std::unique_ptr<Application> app;
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+};
+
+// GLib allows one log writer per process, so it reaches the log through this pointer.
+DiagnosticLog* activeLog = nullptr;
+
+void logRecord(std::string_view source, LogLevel level, std::string_view message) {
+    if (activeLog != nullptr) activeLog->write(source, level, message);
+}
+
+// ---- page files -------------------------------------------------------------------------------
+
+void servePageFile(WebKitURISchemeRequest* request, gpointer data) {
+    auto& host = *static_cast<Host*>(data);
+    const gchar* uri = webkit_uri_scheme_request_get_uri(request);
+    GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_ENCODED, nullptr);
+    const bool ourHost = parsed != nullptr && g_strcmp0(g_uri_get_host(parsed), pageHost.data()) == 0;
+    const std::string path = parsed != nullptr ? g_uri_get_path(parsed) : "";
+    if (parsed != nullptr) g_uri_unref(parsed);
+    if (!ourHost) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "unknown host");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    const PageResponse page = host.context->pages.serve(path);
+    GBytes* bytes = g_bytes_new(page.body.data(), page.body.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(page.body.size()));
+    webkit_uri_scheme_response_set_content_type(response, page.contentType.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", page.contentType.c_str());
+    if (page.contentSecurityPolicy) {
+        soup_message_headers_append(headers, "Content-Security-Policy", page.contentSecurityPolicy->c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+// The web view never leaves the app's own origin.
+gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const std::string prefix = std::string(pageOrigin) + "/";
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri != nullptr &&
+        std::string_view(uri).starts_with(prefix)) {
+        webkit_policy_decision_use(decision);
+    } else {
+        webkit_policy_decision_ignore(decision);
+    }
+    return TRUE;
+}
+
+// ---- the channel ------------------------------------------------------------------------------
+
+gboolean receiveCall(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+    auto& host = *static_cast<Host*>(data);
+    std::string message;
+    if (jsc_value_is_string(value)) {
+        gchar* text = jsc_value_to_string(value);
+        message = text;
+        g_free(text);
+    }
+    webkit_script_message_reply_ref(reply);
+    JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+    host.channel->receive(message, [reply, js](std::string answer) {
+        JSCValue* result = jsc_value_new_string(js, answer.c_str());  // JSON text holds no raw NUL
+        webkit_script_message_reply_return_value(reply, result);
+        g_object_unref(result);
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(js);
+    });
+    return TRUE;
+}
+
+// ---- the window -------------------------------------------------------------------------------
+
+void addAction(GActionMap* map, const char* name, GCallback callback, gpointer data) {
+    GSimpleAction* action = g_simple_action_new(name, nullptr);
+    g_signal_connect(action, "activate", callback, data);
+    g_action_map_add_action(map, G_ACTION(action));
+    g_object_unref(action);
+}
+
+GMenuItem* menuItem(const char* label, const char* action, const char* accel) {
+    GMenuItem* item = g_menu_item_new(label, action);
+    if (accel != nullptr) g_menu_item_set_attribute(item, "accel", "s", accel);
+    return item;
+}
+
+void appendItems(GMenu* menu, std::initializer_list<GMenuItem*> items) {
+    for (GMenuItem* item : items) {
+        g_menu_append_item(menu, item);
+        g_object_unref(item);
+    }
+}
+
+GMenu* section(std::initializer_list<GMenuItem*> items) {
+    GMenu* menu = g_menu_new();
+    appendItems(menu, items);
+    return menu;
+}
+
+void appendSubmenu(GMenu* bar, const char* label, std::initializer_list<GMenu*> sections) {
+    GMenu* submenu = g_menu_new();
+    for (GMenu* part : sections) {
+        g_menu_append_section(submenu, nullptr, G_MENU_MODEL(part));
+        g_object_unref(part);
+    }
+    g_menu_append_submenu(bar, label, G_MENU_MODEL(submenu));
+    g_object_unref(submenu);
+}
+
+// The platform's standard menu. Edit items act on the web view; their keys reach it directly.
+void installMenu(GtkApplication* application, Host& host) {
+    auto* appActions = G_ACTION_MAP(application);
+    addAction(appActions, "about", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
+                  auto& h = *static_cast<Host*>(data);
+                  gtk_show_about_dialog(GTK_WINDOW(h.window), "program-name", identity::productName.data(), "version",
+                                        identity::version.data(), "logo", h.context->icon, "title",
+                                        identity::productName.data(), nullptr);
+              }),
+              &host);
+    addAction(appActions, "quit", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
+                  g_application_quit(G_APPLICATION(data));
+              }),
+              application);
+
+    auto* windowActions = G_ACTION_MAP(host.window);
+    addAction(windowActions, "close", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
+                  gtk_window_close(GTK_WINDOW(static_cast<Host*>(data)->window));
+              }),
+              &host);
+    addAction(windowActions, "minimize", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
+                  gtk_window_iconify(GTK_WINDOW(static_cast<Host*>(data)->window));
+              }),
+              &host);
+    addAction(windowActions, "maximize", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
+                  auto* window = GTK_WINDOW(static_cast<Host*>(data)->window);
+                  if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
+                  else gtk_window_maximize(window);
+              }),
+              &host);
+    addAction(windowActions, "fullscreen", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
+                  auto* window = static_cast<Host*>(data)->window;
+                  const auto state = gdk_window_get_state(gtk_widget_get_window(window));
+                  if (state & GDK_WINDOW_STATE_FULLSCREEN) gtk_window_unfullscreen(GTK_WINDOW(window));
+                  else gtk_window_fullscreen(GTK_WINDOW(window));
+              }),
+              &host);
+    static constexpr std::pair<const char*, const char*> editing[] = {
+        {"undo", WEBKIT_EDITING_COMMAND_UNDO}, {"redo", WEBKIT_EDITING_COMMAND_REDO},
+        {"cut", WEBKIT_EDITING_COMMAND_CUT},   {"copy", WEBKIT_EDITING_COMMAND_COPY},
+        {"paste", WEBKIT_EDITING_COMMAND_PASTE}, {"select-all", WEBKIT_EDITING_COMMAND_SELECT_ALL},
+    };
+    for (const auto& [name, command] : editing) {
+        GSimpleAction* action = g_simple_action_new(name, nullptr);
+        g_object_set_data(G_OBJECT(action), "editing-command", const_cast<char*>(command));
+        g_signal_connect(action, "activate", G_CALLBACK(+[](GSimpleAction* self, GVariant*, gpointer target) {
+                             const auto* editingCommand =
+                                 static_cast<const char*>(g_object_get_data(G_OBJECT(self), "editing-command"));
+                             webkit_web_view_execute_editing_command(static_cast<Host*>(target)->view, editingCommand);
+                         }),
+                         &host);
+        g_action_map_add_action(windowActions, G_ACTION(action));
+        g_object_unref(action);
+    }
+
+    const char* quitKeys[] = {"<Primary>q", nullptr};
+    const char* closeKeys[] = {"<Primary>w", nullptr};
+    const char* fullscreenKeys[] = {"F11", nullptr};
+    const char* minimizeKeys[] = {"<Primary>m", nullptr};
+    gtk_application_set_accels_for_action(application, "app.quit", quitKeys);
+    gtk_application_set_accels_for_action(application, "win.close", closeKeys);
+    gtk_application_set_accels_for_action(application, "win.fullscreen", fullscreenKeys);
+    gtk_application_set_accels_for_action(application, "win.minimize", minimizeKeys);
+
+    GMenu* bar = g_menu_new();
+    appendSubmenu(bar, identity::productName.data(),
+                  {section({menuItem("About " "Brindle Zevuvid Udevova", "app.about", nullptr)}),
+                   section({menuItem("Quit", "app.quit", "<Primary>q")})});
+    appendSubmenu(bar, "_File", {section({menuItem("Close Window", "win.close", "<Primary>w")})});
+    appendSubmenu(bar, "_Edit",
+                  {section({menuItem("Undo", "win.undo", "<Primary>z"), menuItem("Redo", "win.redo", "<Primary><Shift>z")}),
+                   section({menuItem("Cut", "win.cut", "<Primary>x"), menuItem("Copy", "win.copy", "<Primary>c"),
+                            menuItem("Paste", "win.paste", "<Primary>v"),
+                            menuItem("Select All", "win.select-all", "<Primary>a")})});
+    appendSubmenu(bar, "_View", {section({menuItem("Toggle Full Screen", "win.fullscreen", "F11")})});
+    appendSubmenu(bar, "_Window",
+                  {section({menuItem("Minimize", "win.minimize", "<Primary>m"), menuItem("Maximize", "win.maximize", nullptr)}),
+                   section({menuItem("Close Window", "win.close", "<Primary>w")})});
+    appendSubmenu(bar, "_Help", {});
+    gtk_application_set_menubar(application, G_MENU_MODEL(bar));
+    g_object_unref(bar);
+}
+
+WebKitWebView* createWebView(Host& host) {
+    const auto webData = std::filesystem::path(g_get_user_data_dir()) / identity::identifier / "webview";
+    const auto webCache = std::filesystem::path(g_get_user_cache_dir()) / identity::identifier / "webview";
+    WebKitWebsiteDataManager* dataManager = webkit_website_data_manager_new("base-data-directory", webData.c_str(),
+                                                                      "base-cache-directory", webCache.c_str(), nullptr);
+    WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(dataManager);
+    g_object_unref(dataManager);
+    webkit_web_context_register_uri_scheme(web, pageScheme.data(), servePageFile, &host, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
+    webkit_security_manager_register_uri_scheme_as_secure(security, pageScheme.data());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, pageScheme.data());
+
+    if (host.options.automation) {
+        webkit_web_context_set_automation_allowed(web, TRUE);
+        g_signal_connect(web, "automation-started",
+                         G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+                             WebKitApplicationInfo* info = webkit_application_info_new();
+                             webkit_application_info_set_name(info, identity::productName.data());
+                             webkit_automation_session_set_application_info(session, info);
+                             webkit_application_info_unref(info);
+                             g_signal_connect(session, "create-web-view",
+                                              G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) {
+                                                  return static_cast<Host*>(self)->view;
+                                              }),
+                                              data);
+                         }),
+                         &host);
+    }
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "brindle", bridgeWorld);
+    g_signal_connect(content, "script-message-with-reply-received::brindle", G_CALLBACK(receiveCall), &host);
+    const std::string originPattern = std::string(pageOrigin) + "/*";
+    const gchar* allow[] = {originPattern.c_str(), nullptr};
+    WebKitUserScript* bridge =
+        webkit_user_script_new_for_world(bridgeScript().data(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridgeWorld, allow, nullptr);
+    webkit_user_content_manager_add_script(content, bridge);
+    webkit_user_script_unref(bridge);
+
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", content,
+                                              "settings", settings, "is-controlled-by-automation",
+                                              host.options.automation ? TRUE : FALSE, nullptr));
+    g_object_unref(settings);
+    g_object_unref(content);
+    g_object_unref(web);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(decidePolicy), &host);
+    g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
+                         gtk_widget_destroy(static_cast<Host*>(data)->window);
+                     }),
+                     &host);
+    return view;
+}
+
+void openMainWindow(GtkApplication* application, gpointer data) {
+    auto& host = *static_cast<Host*>(data);
+    host.window = gtk_application_window_new(application);
+    gtk_widget_set_name(host.window, "main");
+    gtk_window_set_default_icon(host.context->icon);
+    gtk_window_set_icon(GTK_WINDOW(host.window), host.context->icon);
+    gtk_window_set_title(GTK_WINDOW(host.window), identity::productName.data());
+    gtk_window_set_default_size(GTK_WINDOW(host.window), 1200, 800);
+    gtk_window_set_position(GTK_WINDOW(host.window), GTK_WIN_POS_CENTER);
+    GdkGeometry limits{};
+    limits.min_width = 800;
+    limits.min_height = 600;
+    gtk_window_set_geometry_hints(GTK_WINDOW(host.window), nullptr, &limits, GDK_HINT_MIN_SIZE);
+
+    host.view = createWebView(host);
+    host.events.attach(host.view);
+    gtk_container_add(GTK_CONTAINER(host.window), GTK_WIDGET(host.view));
+    installMenu(application, host);
+
+    host.app = compose(HostServices{
+        .clock = host.clock,
+        .timer = host.timer,
+        .background = host.background,
+        .console = host.console,
+        .events = host.events,
+        .channel = *host.channel,
+        .dataFolder = std::filesystem::path(g_get_user_data_dir()) / identity::identifier,
+        .mainWindow = [&host] { return GTK_WINDOW(host.window); },
+        .scriptedDialogs = host.options.scriptedDialogs,
+    });
+    g_signal_connect(host.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer h) {
+                         auto& self = *static_cast<Host*>(h);
+                         self.events.attach(nullptr);
+                         self.view = nullptr;
+                     }),
+                     &host);
+
+    webkit_web_view_load_uri(host.view, host.context->startUrl.c_str());
+    gtk_widget_show_all(host.window);
+    gtk_window_present(GTK_WINDOW(host.window));
+    logRecord("brindle::host", LogLevel::Info, "main window opened");
+}
+
+// GLib's own records (GTK, WebKit, ours) all go to the diagnostic log, whatever their level.
+GLogWriterOutput writeGLibRecord(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
+    std::string_view domain = "glib";
+    std::string_view message;
+    for (gsize i = 0; i < count; ++i) {
+        if (std::strcmp(fields[i].key, "GLIB_DOMAIN") == 0 && fields[i].length < 0) domain = static_cast<const char*>(fields[i].value);
+        if (std::strcmp(fields[i].key, "MESSAGE") == 0 && fields[i].length < 0) message = static_cast<const char*>(fields[i].value);
+    }
+    LogLevel mapped = LogLevel::Debug;
+    if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL)) mapped = LogLevel::Error;
+    else if (level & G_LOG_LEVEL_WARNING) mapped = LogLevel::Warn;
+    else if (level & (G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO)) mapped = LogLevel::Info;
+    logRecord(domain, mapped, message);
+    return G_LOG_WRITER_HANDLED;
+}
+
+}  // namespace
+
+int runHost(const HostOptions& options) {
+    Host host(options);
+
+    // 1. The application with its ordinary settings; a second instance is not prevented.
+    GtkApplication* application = gtk_application_new(identity::identifier.data(), G_APPLICATION_NON_UNIQUE);
+
+    // 2.-4. The diagnostic log, then the DialogService and the FileService (built by compose()).
+    const auto logFolder = std::filesystem::path(g_get_user_state_dir()) / identity::identifier;
+
+    // 5. The context, on its own thread.
+    auto context = buildContext();
+    if (!context) {
+        std::cerr << context.error() << std::endl;
+        g_object_unref(application);
+        return startupFailure;
+    }
+    host.context = std::move(*context);
+    host.channel = std::make_unique<Channel>(host.context->permissions);
+
+    // 6. Run: the log first, so every later service can write to it; then the window and the page.
+    auto log = DiagnosticLog::open(logFolder, std::string(identity::productName) + ".log");
+    if (!log) {
+        std::cerr << "error while running the application: " << log.error() << std::endl;
+        g_object_unref(application);
+        return startupFailure;
+    }
+    host.log = std::move(*log);
+    activeLog = host.log.get();
+    g_log_set_writer_func(writeGLibRecord, nullptr, nullptr);
+    logRecord("brindle::host", LogLevel::Info,
+              std::string(identity::productName) + " " + std::string(identity::version) + " starting");
+
+    g_signal_connect(application, "activate", G_CALLBACK(openMainWindow), &host);
+    const int status = g_application_run(G_APPLICATION(application), 0, nullptr);
+    host.app.reset();
+    g_object_unref(application);
+    if (host.window == nullptr && status == 0) {
+        std::cerr << "error while running the application: the main window could not be created" << std::endl;
+        return startupFailure;
+    }
+    logRecord("brindle::host", LogLevel::Info, "stopped");
+    activeLog = nullptr;
+    return status == 0 ? 0 : startupFailure;
+}
+
+}  // namespace brindle

@@ -1,0 +1,325 @@
+import { memo } from "preact/compat";
+import { useCallback, useEffect, useMemo, useRef, useState } from "preact/hooks";
+import type { JSX, RefObject } from "preact";
+import { CellMarks, useCellMarks } from "./cell_marks";
+import { TimeEntryEditDialog } from "./time_entry_edit_dialog";
+import type { WeekStep, WeekView } from "./tracker_api";
+
+const headerOffset = 80;
+const scrollTargetSlot = 32;
+const scrollMargin = 8;
+const slotsPerDay = 96;
+const daysPerWeek = 7;
+
+type Props = {
+  week: WeekView;
+  selectedProject: string | null;
+  onWeekNavigate: (step: WeekStep) => void;
+  onGoToCurrentWeek: () => void;
+  onSaveCells: (cells: string[], description: string) => void;
+  onDeleteCells: (cells: string[]) => void;
+};
+
+const cellKeyOf = (day: string, slot: number) => `${day}|${slot}`;
+
+function cellUnder(target: EventTarget | null): string | null {
+  const cell = target instanceof Element ? target.closest<HTMLElement>("[data-cell]") : null;
+  return cell?.dataset.cell ?? null;
+}
+
+/** One week of quarter-hour cells of the selected project, marked with one drag. */
+export function WeekCalendar(props: Props) {
+  const { week, selectedProject } = props;
+  const marks = useMemo(() => new CellMarks(), []);
+  const [dialogOpen, setDialogOpen] = useState(false);
+  const [description, setDescription] = useState("");
+  const anchor = useRef<string | null>(null);
+  const header = useRef<HTMLDivElement>(null);
+  const workdayRow = useRef<HTMLDivElement>(null);
+  // Window listeners and the stable grid handlers read the latest inputs through this.
+  const latest = useRef(props);
+  latest.current = props;
+
+  const openDialog = useCallback(() => {
+    setDescription(latest.current.week.dialog.description);
+    setDialogOpen(true);
+  }, []);
+
+  const endDrag = useCallback(() => {
+    if (anchor.current === null) return;
+    anchor.current = null;
+    if (latest.current.selectedProject !== null && marks.selection.length > 0) openDialog();
+  }, [marks, openDialog]);
+
+  useEffect(() => {
+    // A release the window never saw (outside it) shows as the next press or a move with no
+    // button held: end the drag there as if released, and let that press do nothing else.
+    const onPress = (event: MouseEvent) => {
+      if (anchor.current === null) return;
+      event.preventDefault();
+      event.stopPropagation();
+      endDrag();
+    };
+    const onMove = (event: MouseEvent) => {
+      if (event.buttons === 0) endDrag();
+    };
+    window.addEventListener("mouseup", endDrag);
+    window.addEventListener("mousedown", onPress, true);
+    window.addEventListener("mousemove", onMove);
+    return () => {
+      window.removeEventListener("mouseup", endDrag);
+      window.removeEventListener("mousedown", onPress, true);
+      window.removeEventListener("mousemove", onMove);
+    };
+  }, [endDrag]);
+
+  const onPress = useCallback(
+    (event: MouseEvent) => {
+      const key = cellUnder(event.target);
+      if (key === null || latest.current.selectedProject === null) return;
+      event.preventDefault();
+      event.stopPropagation();
+      anchor.current = key;
+      marks.restart(key);
+    },
+    [marks],
+  );
+
+  const onEnter = useCallback(
+    (event: MouseEvent) => {
+      if (anchor.current === null) return;
+      const key = cellUnder(event.target);
+      if (key !== null) marks.add(key);
+    },
+    [marks],
+  );
+
+  const onKey = useCallback(
+    (event: KeyboardEvent) => {
+      const { week: shown, selectedProject: project } = latest.current;
+      const focus = marks.focused ?? cellKeyOf(shown.days[0], scrollTargetSlot);
+      const step = arrowSteps[event.key];
+      if (step) {
+        event.preventDefault();
+        const next = moveFocus(shown.days, focus, step);
+        if (event.shiftKey && project !== null) {
+          marks.add(focus);
+          marks.add(next);
+        }
+        marks.setFocus(next);
+        document.querySelector(`[data-cell="${next}"]`)?.scrollIntoView({ block: "nearest" });
+      } else if (event.key === "Enter" && project !== null) {
+        event.preventDefault();
+        if (marks.selection.length === 0) marks.add(focus);
+        openDialog();
+      } else if (event.key === "Escape") {
+        marks.clear();
+      }
+    },
+    [marks, openDialog],
+  );
+
+  const onGridFocus = useCallback(() => {
+    if (marks.focused === null) marks.setFocus(cellKeyOf(latest.current.week.days[0], scrollTargetSlot));
+  }, [marks]);
+
+  // A selection belongs to the week and project it was made in.
+  useEffect(() => {
+    marks.clear();
+    marks.setFocus(null);
+  }, [marks, week.days[0], selectedProject]);
+
+  useEffect(() => {
+    if (selectedProject === null) return;
+    const row = workdayRow.current;
+    if (!row) return;
+    const headerHeight = header.current?.offsetHeight ?? 0;
+    const rowPosition = window.scrollY + row.getBoundingClientRect().top;
+    const target = Math.max(0, rowPosition - headerOffset - headerHeight - scrollMargin);
+    window.scrollTo({ top: target, behavior: "smooth" });
+  }, [selectedProject]);
+
+  const close = () => {
+    setDialogOpen(false);
+    setDescription("");
+    marks.clear();
+    anchor.current = null;
+  };
+
+  const projectColors = colorVariables(week.project.color);
+  return (
+    <section class="week-calendar" style={projectColors}>
+      <CalendarHeader
+        headerRef={header}
+        week={week}
+        onWeekNavigate={props.onWeekNavigate}
+        onGoToCurrentWeek={props.onGoToCurrentWeek}
+      />
+      <CalendarGrid
+        week={week}
+        marks={marks}
+        workdayRow={workdayRow}
+        onPress={onPress}
+        onEnter={onEnter}
+        onKey={onKey}
+        onFocus={onGridFocus}
+      />
+      {dialogOpen && (
+        <TimeEntryEditDialog
+          count={marks.selection.length}
+          description={description}
+          hint={week.dialog.hint}
+          onDescriptionChange={setDescription}
+          onSave={() => {
+            const cells = [...marks.selection];
+            close();
+            props.onSaveCells(cells, description);
+          }}
+          onDelete={() => {
+            const cells = [...marks.selection];
+            close();
+            props.onDeleteCells(cells);
+          }}
+          onCancel={close}
+        />
+      )}
+    </section>
+  );
+}
+
+type Step = { columns: number; slots: number };
+const arrowSteps: Record<string, Step | undefined> = {
+  ArrowUp: { columns: 0, slots: -1 },
+  ArrowDown: { columns: 0, slots: 1 },
+  ArrowLeft: { columns: -1, slots: 0 },
+  ArrowRight: { columns: 1, slots: 0 },
+};
+
+function moveFocus(days: string[], from: string, step: Step): string {
+  const [day, slotText] = from.split("|");
+  const clamp = (value: number, size: number) => Math.min(size - 1, Math.max(0, value));
+  const column = clamp(Math.max(0, days.indexOf(day)) + step.columns, daysPerWeek);
+  return cellKeyOf(days[column], clamp(Number(slotText) + step.slots, slotsPerDay));
+}
+
+/** Shades of the selected project's colour as the variables the calendar's styles use. */
+function colorVariables(color: string | null): JSX.CSSProperties {
+  if (color === null) return {};
+  const shades = [100, 200, 500, 600, 800];
+  return Object.fromEntries(shades.map((shade) => [`--project-${shade}`, `var(--${color}-${shade})`]));
+}
+
+type HeaderProps = {
+  headerRef: RefObject<HTMLDivElement>;
+  week: WeekView;
+  onWeekNavigate: (step: WeekStep) => void;
+  onGoToCurrentWeek: () => void;
+};
+
+const CalendarHeader = memo(function CalendarHeader({ headerRef, week, onWeekNavigate, onGoToCurrentWeek }: HeaderProps) {
+  return (
+    <div class="wc-header" ref={headerRef}>
+      <div class="wc-nav">
+        <button type="button" class="wc-week-button" onClick={() => onWeekNavigate("prev")}>
+          <Chevron direction="left" />
+          Previous Week
+        </button>
+        <div class="wc-title-group">
+          <h2 class="wc-title">{week.title}</h2>
+          <button type="button" class="wc-today" onClick={onGoToCurrentWeek}>
+            Today
+          </button>
+        </div>
+        <button type="button" class="wc-week-button" onClick={() => onWeekNavigate("next")}>
+          Next Week
+          <Chevron direction="right" />
+        </button>
+      </div>
+      <div class="wc-columns">
+        <div class={`wc-project-cell${week.project.color === null ? "" : " has-project"}`}>{week.project.text}</div>
+        {week.labels.map((label) => (
+          <div class="wc-day-label" key={label}>
+            {label}
+          </div>
+        ))}
+      </div>
+    </div>
+  );
+});
+
+function Chevron({ direction }: { direction: "left" | "right" }) {
+  return (
+    <svg class="wc-chevron" viewBox="0 0 20 20" aria-hidden="true">
+      <path
+        d={direction === "left" ? "M12.5 4.5 7 10l5.5 5.5" : "M7.5 4.5 13 10l-5.5 5.5"}
+        fill="none"
+        stroke="currentColor"
+        stroke-width="2"
+        stroke-linecap="round"
+        stroke-linejoin="round"
+      />
+    </svg>
+  );
+}
+
+type GridProps = {
+  week: WeekView;
+  marks: CellMarks;
+  workdayRow: RefObject<HTMLDivElement>;
+  onPress: (event: MouseEvent) => void;
+  onEnter: (event: MouseEvent) => void;
+  onKey: (event: KeyboardEvent) => void;
+  onFocus: () => void;
+};
+
+// Redrawn only when the week view changes; selecting cells redraws just those cells.
+const CalendarGrid = memo(function CalendarGrid({ week, marks, workdayRow, onPress, onEnter, onKey, onFocus }: GridProps) {
+  const filled = new Map(week.filled.map((cell) => [cell.column * slotsPerDay + cell.slot, cell]));
+  return (
+    <div class="wc-grid">
+      <div
+        class="wc-rows"
+        tabIndex={0}
+        aria-label="Week calendar"
+        onMouseDown={onPress}
+        onMouseOver={onEnter}
+        onKeyDown={onKey}
+        onFocus={onFocus}
+      >
+        {week.slots.map((label, slot) => [
+          <div class="wc-time" key={`t${slot}`} ref={slot === scrollTargetSlot ? workdayRow : undefined}>
+            {label}
+          </div>,
+          ...week.days.map((day, column) => {
+            const shown = filled.get(column * slotsPerDay + slot);
+            return (
+              <DayCell
+                key={`c${slot}-${column}`}
+                cellKey={cellKeyOf(day, slot)}
+                look={shown ? "filled" : week.empty.look}
+                text={shown?.text ?? ""}
+                tooltip={shown?.tooltip ?? week.empty.tooltip}
+                marks={marks}
+              />
+            );
+          }),
+        ])}
+      </div>
+    </div>
+  );
+});
+
+type CellProps = { cellKey: string; look: string; text: string; tooltip: string; marks: CellMarks };
+
+const DayCell = memo(function DayCell({ cellKey, look, text, tooltip, marks }: CellProps) {
+  const { selected, focused } = useCellMarks(marks, cellKey);
+  return (
+    <div
+      class={`wc-cell is-${selected ? "selected" : look}${focused ? " is-focused" : ""}`}
+      data-cell={cellKey}
+      title={selected ? "Selected" : tooltip}
+    >
+      {selected ? null : text}
+    </div>
+  );
+});

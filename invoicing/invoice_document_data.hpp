@@ -1,0 +1,53 @@
+#pragma once
+// What invoice creation hands to the invoice document, and the texts the document prints.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brindle {
+
+struct LineItem {
+    std::string description;
+    double hours = 0;  // a multiple of 0.25
+    double rate = 0;   // dollars per hour
+    double amount = 0;
+};
+
+struct InvoiceDocumentData {
+    std::string invoiceNumber;
+    std::string invoiceDate;  // Day texts: YYYY-MM-DD
+    std::string dueDate;
+    std::string periodStart;
+    std::string periodEnd;
+    std::string projectName;
+    std::string clientName;
+    std::string clientAddress;  // may hold line breaks
+    std::string headerBlock;    // the business name, then its details, one per line
+    std::vector<LineItem> lineItems;
+    double subtotal = 0;
+    double deposit = 0;  // 0 when none was deducted
+    double total = 0;
+};
+
+struct HeaderBlockParts {
+    std::string businessName;
+    std::string details;
+};
+
+// Splits at the first LF only; nothing is trimmed and empty lines stay.
+HeaderBlockParts splitHeaderBlock(std::string_view headerBlock);
+
+// "2025-03-07" -> "03/07/25", read as a date of the local calendar.
+std::string formatInvoiceDate(std::string_view day);
+
+// "$1234.50": two decimals after rounding to cents, no thousands separators.
+std::string moneyText(double dollars);
+
+// "-$500.00": the deposit as it is deducted.
+std::string depositText(double dollars);
+
+// The shortest decimal form: 0.25, 0.5, 1, 7.75, 12.
+std::string hoursText(double hours);
+
+}  // namespace brindle

@@ -1,0 +1,37 @@
+#pragma once
+// Whole-file reads and writes inside the path scope. Every failure is the text the page and the core
+// match on: "forbidden path: ", "failed to open file at path: ", ... with the system's error text.
+
+#include "core/platform.hpp"
+#include "shell/path_scope.hpp"
+
+namespace brindle {
+
+// "No such file or directory (os error 2)": the system's description, always in English because callers
+// match on it, and the error number.
+std::string systemErrorText(int code);
+
+// Decodes UTF-8 the way a web page does: each maximal ill-formed part becomes one U+FFFD.
+std::string decodeUtf8Lossy(std::string_view bytes);
+
+// Safe to use from any thread. A write replaces the file through a temporary file in the same folder
+// that is flushed to disk and renamed over it, so a crash leaves either the old content or the new.
+class FileService final : public Files {
+public:
+    explicit FileService(const PathScope& scope) : scope_(scope) {}
+
+    std::expected<std::vector<std::uint8_t>, std::string> readFile(const std::string& path) override;
+    std::expected<std::string, std::string> readTextFile(const std::string& path) override;
+    std::expected<void, std::string> writeFile(const std::string& path, std::span<const std::uint8_t> bytes) override;
+    std::expected<void, std::string> writeTextFile(const std::string& path, std::string_view text) override;
+
+    std::expected<bool, std::string> exists(const std::string& path) const;
+
+private:
+    std::expected<std::string, std::string> readBytes(const std::string& path) const;
+    std::expected<void, std::string> write(const std::string& path, std::string_view bytes) const;
+
+    const PathScope& scope_;
+};
+
+}  // namespace brindle

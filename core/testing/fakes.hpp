@@ -70,6 +70,26 @@ public:
     }
 };
 
+// Holds the work until the test runs it, to show that nothing happens before.
+class ManualBackground final : public Background {
+public:
+    void run(std::function<void()> work, std::function<void()> done) override {
+        held_.emplace_back(std::move(work), std::move(done));
+    }
+    void runAll() {
+        while (!held_.empty()) {
+            auto [work, done] = std::move(held_.front());
+            held_.pop_front();
+            work();
+            done();
+        }
+    }
+    [[nodiscard]] std::size_t heldCount() const { return held_.size(); }
+
+private:
+    std::deque<std::pair<std::function<void()>, std::function<void()>>> held_;
+};
+
 class RecordingConsole final : public Console {
 public:
     void write(Level level, std::string_view line) override { lines.emplace_back(level, std::string(line)); }

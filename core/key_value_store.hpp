@@ -1,6 +1,8 @@
 #pragma once
 // The persistent text-to-text map that holds every record of the application.
 
+#include "core/record_list.hpp"
+
 #include <cstddef>
 #include <expected>
 #include <optional>
@@ -23,6 +25,12 @@ public:
     // Stable while nothing changes.
     virtual Result<std::optional<std::string>> key(std::size_t index) = 0;
     virtual Result<void> clear() = 0;
+
+    // A record list under `key`: nothing when the key is absent or empty, or its text is not a JSON array.
+    // These go through get and set with the list's JSON text; a store that keeps lists record by record
+    // overrides both, so that storing a changed list costs what changed.
+    virtual Result<std::optional<RecordList>> getList(std::string_view key);
+    virtual Result<void> setList(std::string_view key, const RecordList& list);
 };
 
 }  // namespace brindle

@@ -1,0 +1,66 @@
+#pragma once
+// The KeyValueStore in one SQLite file (write-ahead log, full sync): every change is on disk when the
+// call returns. Record lists are kept one row per record in list order, so storing a changed list
+// writes only the records that changed, while get still returns the list's exact JSON text.
+// Use it from one thread.
+
+#include "core/key_value_store.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace brindle {
+
+class SqliteStore final : public KeyValueStore {
+public:
+    // Opens the store file, creating it (not its folder) when it does not exist.
+    static std::expected<std::unique_ptr<SqliteStore>, std::string> open(const std::filesystem::path& file);
+    ~SqliteStore() override;
+    SqliteStore(const SqliteStore&) = delete;
+    SqliteStore& operator=(const SqliteStore&) = delete;
+
+    Result<std::optional<std::string>> get(std::string_view key) override;
+    Result<void> set(std::string_view key, std::string_view value) override;
+    Result<void> remove(std::string_view key) override;
+    Result<std::size_t> count() override;
+    Result<std::optional<std::string>> key(std::size_t index) override;
+    Result<void> clear() override;
+
+    Result<std::optional<RecordList>> getList(std::string_view key) override;
+    Result<void> setList(std::string_view key, const RecordList& list) override;
+
+private:
+    class Query;
+    // What the store knows of a list it has read or written: its records and their row sequence numbers.
+    struct KnownList {
+        RecordList records;
+        std::vector<std::int64_t> seqs;                         // ascending, parallel to records
+        std::unordered_map<const Record*, std::int64_t> seqOf;  // where each record's row is
+    };
+    struct Change;
+
+    explicit SqliteStore(sqlite3* db) : db_(db) {}
+    Query query(std::string_view sql);
+    Result<void> exec(std::string_view sql);
+    Result<void> inTransaction(const std::function<Result<void>()>& body);
+    Result<void> rewriteList(std::string_view key, const RecordList& list);
+    Result<void> applyChange(std::string_view key, KnownList& known, const RecordList& list, const Change& change);
+    std::string error() const;
+
+    sqlite3* db_;
+    std::unordered_map<std::string_view, sqlite3_stmt*> statements_;
+    std::map<std::string, KnownList, std::less<>> knownLists_;
+};
+
+}  // namespace brindle

@@ -1,0 +1,236 @@
+#include "core/sqlite_store.hpp"
+
+#include "core/json_text.hpp"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <csignal>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace brindle {
+namespace {
+
+class SqliteStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ =
+            std::filesystem::temp_directory_path() / ("sqlite_store_test_" + std::to_string(::getpid()) + "_" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::filesystem::path file() const { return folder_ / "store.sqlite"; }
+    std::unique_ptr<SqliteStore> open() {
+        auto store = SqliteStore::open(file());
+        EXPECT_TRUE(store.has_value()) << store.error();
+        return std::move(*store);
+    }
+
+    std::filesystem::path folder_;
+};
+
+std::string getText(KeyValueStore& store, std::string_view key) {
+    auto value = store.get(key);
+    EXPECT_TRUE(value.has_value()) << value.error();
+    return value && *value ? **value : std::string("<absent>");
+}
+
+std::vector<std::string> keys(KeyValueStore& store) {
+    std::vector<std::string> out;
+    const auto count = store.count();
+    for (std::size_t i = 0; i < count.value_or(0); ++i) out.push_back(store.key(i).value().value_or("<none>"));
+    return out;
+}
+
+RecordPtr entry(int n) {
+    return makeRecord(Json{
+        {"id", "1704700800000-" + std::to_string(n)}, {"projectId", "1"}, {"day", "2024-01-08"}, {"timeSlot", n % 96}});
+}
+
+TEST_F(SqliteStoreTest, KeepsTextValuesByteForByteInAStableKeyOrder) {
+    const std::string odd("nul \0 bad \xFF\xFE utf-8 😀", 24);
+    {
+        auto store = open();
+        ASSERT_TRUE(store->set("b", "1"));
+        ASSERT_TRUE(store->set("a", odd));
+        ASSERT_TRUE(store->set("empty", ""));
+        ASSERT_TRUE(store->set("b", "2"));  // keeps its place
+        ASSERT_TRUE(store->remove("absent"));
+        EXPECT_EQ(keys(*store), (std::vector<std::string>{"b", "a", "empty"}));
+        EXPECT_EQ(store->key(3).value(), std::nullopt);
+        EXPECT_EQ(store->get("absent").value(), std::nullopt);
+    }
+    auto store = open();
+    EXPECT_EQ(getText(*store, "a"), odd);
+    EXPECT_EQ(getText(*store, "b"), "2");
+    EXPECT_EQ(getText(*store, "empty"), "");
+    ASSERT_TRUE(store->remove("b"));
+    EXPECT_EQ(keys(*store), (std::vector<std::string>{"a", "empty"}));
+    ASSERT_TRUE(store->clear());
+    EXPECT_EQ(store->count().value(), 0u);
+    EXPECT_EQ(store->get("a").value(), std::nullopt);
+}
+
+TEST_F(SqliteStoreTest, ReadsListsFromTextAndRefusesWhatIsNoList) {
+    auto store = open();
+    const std::string_view stored = R"([{"id":"1","extra":{"x":[1,2]}},7,"text",null])";
+    struct Case {
+        std::optional<std::string_view> text;
+        std::optional<std::size_t> size;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt}, {"", std::nullopt},     {"not json", std::nullopt}, {R"({"0":{}})", std::nullopt},
+        {"5", std::nullopt},          {"[]", std::size_t{0}}, {stored, std::size_t{4}},
+    };
+    for (const auto& c : cases) {
+        if (c.text) {
+            ASSERT_TRUE(store->set("list", *c.text));
+        } else {
+            ASSERT_TRUE(store->remove("list"));
+        }
+        const auto list = store->getList("list");
+        ASSERT_TRUE(list.has_value()) << list.error();
+        ASSERT_EQ(list->has_value(), c.size.has_value()) << c.text.value_or("<absent>");
+        if (c.size) {
+            EXPECT_EQ((*list)->size(), *c.size);
+        }
+    }
+    // Text that was stored whole becomes rows when the list is stored, and reads back the same.
+    auto list = *store->getList("list").value();
+    ASSERT_TRUE(store->setList("list", list));
+    EXPECT_EQ(getText(*store, "list"), stored);
+    list.push_back(entry(1));
+    ASSERT_TRUE(store->setList("list", list));
+    auto reopened = open();
+    EXPECT_EQ(getText(*reopened, "list"), listText(list));
+    EXPECT_EQ(listText(reopened->getList("list").value().value()), listText(list));
+}
+
+// Lists change as the application changes them (appends, replacements in place, deletions, a save of
+// cells that drops some entries and appends new ones) and now and then in ways it does not (moves,
+// inserts in the middle, one record twice, a whole-text set). Whatever happened, the store must give
+// back exactly the list's text, now and after reopening.
+TEST_F(SqliteStoreTest, StoredListsAlwaysReadBackAsTheListsText) {
+    auto store = open();
+    std::mt19937 random(7);
+    const auto pick = [&](std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(random() % n); };
+    RecordList list;
+    int made = 0;
+    std::size_t longest = 0;
+    for (int step = 0; step < 400; ++step) {
+        RecordList next = list;
+        switch (pick(10)) {
+            case 0:
+            case 1:
+                for (auto n = pick(4) + 1; n > 0; --n) next.push_back(entry(++made));
+                break;
+            case 2:
+            case 3:
+                if (!next.empty()) next[pick(next.size())] = entry(++made);
+                break;
+            case 4:
+                if (!next.empty()) next.erase(next.begin() + static_cast<std::ptrdiff_t>(pick(next.size())));
+                break;
+            case 5:
+                for (auto n = pick(4); n > 0 && !next.empty(); --n) {
+                    next.erase(next.begin() + static_cast<std::ptrdiff_t>(pick(next.size())));
+                }
+                for (auto n = pick(5) + 1; n > 0; --n) next.push_back(entry(++made));
+                break;
+            case 6:
+                if (next.size() > 1) std::swap(next[pick(next.size())], next[pick(next.size())]);
+                break;
+            case 7:
+                next.insert(next.begin() + static_cast<std::ptrdiff_t>(pick(next.size() + 1)), entry(++made));
+                break;
+            case 8:
+                if (!next.empty()) next.push_back(next[pick(next.size())]);
+                break;
+            default:
+                if (pick(4) == 0) {
+                    ASSERT_TRUE(store->set("entries", listText(next)));
+                    next = *store->getList("entries").value();
+                } else if (pick(2) == 0) {
+                    next.clear();
+                }
+                break;
+        }
+        ASSERT_TRUE(store->setList("entries", next));
+        list = std::move(next);
+        longest = std::max(longest, list.size());
+        ASSERT_EQ(getText(*store, "entries"), listText(list)) << "step " << step;
+        if (step % 50 == 49) {
+            store = open();
+            list = *store->getList("entries").value();
+            ASSERT_EQ(listText(list), getText(*store, "entries"));
+        }
+    }
+    EXPECT_GT(longest, 40u);
+}
+
+TEST_F(SqliteStoreTest, AValueIsOnDiskWhenSetReturns) {
+    RecordList list = {entry(1), entry(2)};
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // Killed right after the calls return: nothing may be left to write.
+        auto store = SqliteStore::open(file());
+        if (!store || !(*store)->set("disclaimer", "true") || !(*store)->setList("entries", list)) ::_exit(1);
+        list.push_back(entry(3));
+        if (!(*store)->setList("entries", list)) ::_exit(1);
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+    list.push_back(entry(3));
+    auto store = open();
+    EXPECT_EQ(getText(*store, "disclaimer"), "true");
+    EXPECT_EQ(getText(*store, "entries"), listText(list));
+}
+
+TEST_F(SqliteStoreTest, FailedWritesReportTheErrorAndChangeNothing) {
+    auto store = open();
+    RecordList list = {entry(1), entry(2), entry(3)};
+    ASSERT_TRUE(store->setList("entries", list));
+    ASSERT_TRUE(store->set("plain", "old"));
+
+    // Another connection holding the write lock makes every write fail.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    RecordList changed = {list[0], entry(9), entry(10)};
+    const auto failedList = store->setList("entries", changed);
+    ASSERT_FALSE(failedList.has_value());
+    EXPECT_EQ(failedList.error(), "database is locked");
+    for (auto outcome : {store->set("plain", "new"), store->remove("plain"), store->clear()}) {
+        ASSERT_FALSE(outcome.has_value());
+        EXPECT_EQ(outcome.error(), "database is locked");
+    }
+    EXPECT_EQ(getText(*store, "entries"), listText(list));
+    EXPECT_EQ(getText(*store, "plain"), "old");
+
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_TRUE(store->setList("entries", changed));
+    EXPECT_EQ(getText(*store, "entries"), listText(changed));
+    EXPECT_EQ(getText(*open(), "entries"), listText(changed));
+}
+
+TEST_F(SqliteStoreTest, OpeningInAMissingFolderFails) {
+    const auto store = SqliteStore::open(folder_ / "missing" / "store.sqlite");
+    ASSERT_FALSE(store.has_value());
+    EXPECT_TRUE(store.error().starts_with("cannot open the store " + (folder_ / "missing").string())) << store.error();
+}
+
+}  // namespace
+}  // namespace brindle

@@ -1,0 +1,60 @@
+#pragma once
+// The fonts of one PDF document: standard Helvetica and Helvetica-Bold for every character that
+// WinAnsiEncoding has, and embedded Unicode TrueType fonts for the rest, loaded only when a text
+// needs them. Characters that no font has are drawn as "?".
+
+#include "invoicing/box_layout.hpp"
+
+#include <hpdf.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brindle {
+
+// A stretch of text drawn in one font: WinAnsi bytes for Helvetica, UTF-8 for a fallback font.
+struct FontRun {
+    HPDF_Font font = nullptr;  // null when the font could not be made: the document has failed
+    std::string bytes;
+    double advance = 0;  // thousandths of the font size
+};
+
+class PdfFonts final : public TextMeasure {
+public:
+    PdfFonts(HPDF_Doc doc, HPDF_Font helvetica, HPDF_Font helveticaBold);
+
+    [[nodiscard]] double advance(char32_t codePoint, FontWeight weight) const override;
+    [[nodiscard]] std::vector<FontRun> runs(std::string_view text, FontWeight weight) const;
+
+    // Ascent and descent of the standard fonts, in thousandths of the size; lines are set by them.
+    [[nodiscard]] double ascent() const;
+    [[nodiscard]] double descent() const;
+
+private:
+    struct Fallback {
+        const char* path;
+        bool regular, bold;
+        bool tried = false;
+        const char* name = nullptr;  // null until loaded
+        HPDF_FontDef definition = nullptr;
+        HPDF_Font font = nullptr;
+    };
+    static constexpr std::size_t kStandard = SIZE_MAX;
+    static constexpr std::size_t kMissing = SIZE_MAX - 1;
+
+    // kStandard, a fallback's index, or kMissing.
+    std::size_t fontFor(char32_t codePoint, FontWeight weight) const;
+    bool load(Fallback& fallback) const;
+    HPDF_Font fallbackFont(Fallback& fallback) const;
+
+    HPDF_Doc doc_;
+    std::array<HPDF_Font, 2> standard_;
+    std::array<std::array<double, 256>, 2> standardAdvances_{};
+    mutable bool unicodeReady_ = false;
+    mutable std::vector<Fallback> fallbacks_;
+};
+
+}  // namespace brindle

@@ -1,0 +1,113 @@
+#include "invoicing/png_decoder.hpp"
+
+#include "invoicing/testing/png_maker.hpp"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace brindle {
+namespace {
+
+using testing::makePng;
+using testing::PngSpec;
+
+struct Pixel {
+    int red, green, blue, alpha;
+    friend bool operator==(const Pixel&, const Pixel&) = default;
+};
+
+Pixel pixelAt(const RasterImage& image, std::uint32_t x, std::uint32_t y) {
+    const std::size_t i = std::size_t{y} * image.width + x;
+    return {image.rgb[i * 3], image.rgb[i * 3 + 1], image.rgb[i * 3 + 2], image.alpha.empty() ? 255 : image.alpha[i]};
+}
+
+TEST(PngDecoder, DecodesEveryKindOfPngToRgbAndAlpha) {
+    struct Case {
+        const char* name;
+        PngSpec spec;
+        bool hasAlpha;
+    } const cases[] = {
+        {"rgb", {40, 30, PNG_COLOR_TYPE_RGB, 8, false, false}, false},
+        {"rgba", {40, 30, PNG_COLOR_TYPE_RGBA, 8, false, false}, true},
+        {"16-bit rgb", {40, 30, PNG_COLOR_TYPE_RGB, 16, false, false}, false},
+        {"16-bit rgba", {40, 30, PNG_COLOR_TYPE_RGBA, 16, false, false}, true},
+        {"interlaced", {40, 30, PNG_COLOR_TYPE_RGB, 8, true, false}, false},
+        {"palette with transparency", {40, 30, PNG_COLOR_TYPE_PALETTE, 8, false, false}, true},
+        {"2-bit palette", {40, 30, PNG_COLOR_TYPE_PALETTE, 2, true, false}, true},
+        {"greyscale", {40, 30, PNG_COLOR_TYPE_GRAY, 8, false, false}, false},
+        {"1-bit greyscale", {40, 30, PNG_COLOR_TYPE_GRAY, 1, false, false}, false},
+        {"greyscale with alpha", {40, 30, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false}, true},
+        {"one pixel", {1, 1, PNG_COLOR_TYPE_RGB, 8, false, false}, false},
+    };
+    for (const auto& c : cases) {
+        const auto image = decodePng(makePng(c.spec), 600);
+        ASSERT_TRUE(image.has_value()) << c.name;
+        EXPECT_EQ(image->width, c.spec.width) << c.name;
+        EXPECT_EQ(image->height, c.spec.height) << c.name;
+        EXPECT_EQ(image->rgb.size(), std::size_t{c.spec.width} * c.spec.height * 3) << c.name;
+        EXPECT_EQ(!image->alpha.empty(), c.hasAlpha) << c.name;
+    }
+}
+
+TEST(PngDecoder, KeepsTheSamplesOfTheFile) {
+    const PngSpec rgb{40, 30, PNG_COLOR_TYPE_RGB, 8, false, false};
+    const auto plain = decodePng(makePng(rgb), 600);
+    ASSERT_TRUE(plain.has_value());
+    for (std::uint32_t c = 0; c < 3; ++c) {
+        EXPECT_EQ(plain->rgb[(std::size_t{7} * 40 + 5) * 3 + c], testing::sampleAt(rgb, 5, 7, c));
+    }
+    PngSpec interlaced = rgb;
+    interlaced.interlaced = true;
+    EXPECT_EQ(decodePng(makePng(interlaced), 600)->rgb, plain->rgb);
+
+    const auto palette = decodePng(makePng({4, 1, PNG_COLOR_TYPE_PALETTE, 8, false, false}), 600);
+    ASSERT_TRUE(palette.has_value());
+    EXPECT_EQ(pixelAt(*palette, 0, 0).alpha, 0);
+    EXPECT_EQ(pixelAt(*palette, 1, 0), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(*palette, 3, 0), (Pixel{0, 0, 255, 255}));
+}
+
+TEST(PngDecoder, ScalesLargePicturesDownAveragingColoursByTheirAlpha) {
+    const auto wide = decodePng(makePng({1000, 500, PNG_COLOR_TYPE_RGB, 8, false, false}), 600);
+    ASSERT_TRUE(wide.has_value());
+    EXPECT_EQ(wide->width, 600u);
+    EXPECT_EQ(wide->height, 300u);
+
+    // Each 4 × 4 block holds four of each palette entry; the transparent white ones must not
+    // lighten the average of red, green and blue.
+    const auto blocks = decodePng(makePng({8, 8, PNG_COLOR_TYPE_PALETTE, 8, false, false}), 2);
+    ASSERT_TRUE(blocks.has_value());
+    EXPECT_EQ(blocks->width, 2u);
+    EXPECT_EQ(pixelAt(*blocks, 1, 1), (Pixel{85, 85, 85, 191}));
+}
+
+TEST(PngDecoder, RefusesWhatIsNotAWholePngOrTooLarge) {
+    const auto valid = makePng({40, 30, PNG_COLOR_TYPE_RGB, 8, false, true});
+    const std::vector<std::uint8_t> truncated(valid.begin(), valid.begin() + static_cast<long>(valid.size() / 2));
+    const std::vector<std::uint8_t> headerOnly(valid.begin(), valid.begin() + 33);
+    const std::string text = "GIF89a not a png at all";
+    const auto huge = makePng({10'000, 10'000, PNG_COLOR_TYPE_GRAY, 1, false, false});
+    EXPECT_FALSE(decodePng(truncated, 600));
+    EXPECT_FALSE(decodePng(headerOnly, 600));
+    EXPECT_FALSE(decodePng({}, 600));
+    EXPECT_FALSE(decodePng(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), 600));
+    EXPECT_FALSE(decodePng(huge, 600));
+}
+
+TEST(PngDecoder, ReadsThePngInsideADataUrl) {
+    const auto png = makePng({3, 2, PNG_COLOR_TYPE_RGBA, 8, false, false});
+    gchar* base64 = g_base64_encode(png.data(), png.size());
+    const std::string encoded = base64;
+    g_free(base64);
+    const auto image = decodePngDataUrl("data:image/png;base64," + encoded, 600);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->width, 3u);
+    EXPECT_FALSE(decodePngDataUrl(encoded, 600));
+    EXPECT_FALSE(decodePngDataUrl("data:image/png;base64,", 600));
+    EXPECT_FALSE(decodePngDataUrl("data:image/png;base64,!!!!", 600));
+}
+
+}  // namespace
+}  // namespace brindle

@@ -4,6 +4,7 @@
 
 #include "core/platform.hpp"
 #include "shell/channel.hpp"
+#include "shell/path_scope.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -27,6 +28,7 @@ struct HostServices {
 
 // Everything the application consists of; it lives as long as the window.
 struct Application {
+    std::unique_ptr<PathScope> scope;  // before the services that use it, so it outlives them
     std::unique_ptr<Dialogs> dialogs;
     std::unique_ptr<Files> files;
 };

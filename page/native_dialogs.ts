@@ -1,0 +1,26 @@
+// The native message box and confirmation. Importing this module (main.tsx does, so it happens at every
+// page load) replaces window.alert with the message box, which returns at once, and window.confirm with
+// the confirmation, which returns a Promise<boolean> that callers must await.
+//
+// The other native methods take plain JSON: dialog.open {title?, filters?: [{name, extensions}]} and
+// dialog.save {title?, proposedName?, filters?} answer a path or null; fs.readTextFile {path},
+// fs.writeTextFile {path, text}; bytes travel as Base64 text: fs.readFile {path} answers it and
+// fs.writeFile {path, data} takes it. Failures reject with the plain text, such as "forbidden path: ...".
+import { invoke } from "./channel";
+
+/** Shows the message box and returns at once. */
+export function message(text: string): void {
+  invoke("dialog.message", { text }).catch((error: string) => console.error("Failed to show message box:", error));
+}
+
+/** True when the user pressed OK, false for Cancel. */
+export function confirm(text: string): Promise<boolean> {
+  return invoke<boolean>("dialog.confirm", { text });
+}
+
+// Like the standard functions, any value is shown as text, and no value as nothing.
+const shown = (value: unknown) => (value === undefined ? "" : String(value));
+
+window.alert = (value?: unknown) => message(shown(value));
+(window as unknown as { confirm: (value?: unknown) => Promise<boolean> }).confirm = (value?: unknown) =>
+  confirm(shown(value));

@@ -10,20 +10,10 @@
 namespace brindle {
 namespace {
 
+using testing::localMoment;
 using testing::ScopedTimeZone;
 
 constexpr const char* kZones[] = {"UTC", "Europe/London", "America/New_York", "Australia/Sydney"};
-
-std::int64_t localMoment(int year, int month, int day, int hour = 0, int minute = 0) {
-    std::tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_isdst = -1;
-    return static_cast<std::int64_t>(std::mktime(&fields)) * 1000;
-}
 
 // "YYYY-MM-DD HH:MM" of a moment on the local clock, to see both the date and the time of day.
 std::string localText(std::int64_t ms) {

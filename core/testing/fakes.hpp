@@ -192,4 +192,16 @@ private:
     std::optional<std::string> previous_;
 };
 
+// Milliseconds of a wall-clock time of the local calendar, as the process time zone reads it.
+inline std::int64_t localMoment(int year, int month, int day, int hour = 0, int minute = 0) {
+    std::tm fields{};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&fields)) * 1000;
+}
+
 }  // namespace brindle::testing

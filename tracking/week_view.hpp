@@ -1,0 +1,83 @@
+#pragma once
+// What the week calendar shows for one week and the selected project, computed here so that the
+// page never holds the entry list. Entries are indexed by day, so a week costs what it holds.
+
+#include "core/json.hpp"
+#include "core/record_list.hpp"
+#include "tracking/week.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace brindle {
+
+// The time entries with their positions grouped by `day` text and counted by `projectId`.
+class EntryIndex {
+public:
+    explicit EntryIndex(RecordList entries);
+
+    [[nodiscard]] const RecordList& entries() const { return entries_; }
+    // Positions in the list of the entries whose day is exactly this text, in list order.
+    [[nodiscard]] std::span<const std::uint32_t> onDay(std::string_view day) const;
+    [[nodiscard]] std::size_t countOf(std::string_view projectId) const;
+
+private:
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    template <typename T>
+    using ByText = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
+
+    RecordList entries_;
+    ByText<std::vector<std::uint32_t>> byDay_;
+    ByText<std::size_t> perProject_;
+};
+
+// A record's text field, or nothing when it is missing or not text.
+[[nodiscard]] std::optional<std::string_view> textField(const Json& record, std::string_view name);
+// An entry's slot index, or nothing when it is not a whole number from 0 to 95.
+[[nodiscard]] std::optional<int> slotOf(const Json& entry);
+
+// How every cell without an entry of the selected project looks.
+enum class EmptyLook { Available, Unavailable };
+
+struct FilledCell {
+    int column = 0;
+    int slot = 0;
+    std::string text;
+    std::string tooltip;
+    friend bool operator==(const FilledCell&, const FilledCell&) = default;
+};
+
+struct WeekView {
+    std::string title;
+    std::array<std::string, kDaysPerWeek> days;  // the columns' Days, Monday first
+    std::array<std::string, kDaysPerWeek> labels;
+    std::string projectText;                  // the header's project cell
+    std::optional<std::string> projectColor;  // a palette name, or nothing for the plain look
+    EmptyLook emptyLook = EmptyLook::Unavailable;
+    std::string emptyTooltip;
+    std::vector<FilledCell> filled;  // by column, then slot
+    std::string dialogDescription;   // what the edit dialog starts with
+    std::string dialogHint;
+};
+
+// The first project whose id is this text.
+[[nodiscard]] const Record* findProject(const RecordList& projects, std::string_view id);
+
+[[nodiscard]] WeekView buildWeekView(std::int64_t weekStart, const RecordList& projects, const EntryIndex& entries,
+                                     const std::optional<std::string>& selectedProject);
+
+[[nodiscard]] Json toJson(const WeekView& view);
+
+// The first 20 characters of a description, then "..." when it was longer.
+[[nodiscard]] std::string cellText(std::string_view description);
+
+}  // namespace brindle

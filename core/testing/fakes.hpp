@@ -3,6 +3,7 @@
 // a console that records its lines, scripted dialogs, an in-memory file system and a time zone
 // set for one test.
 
+#include "core/backup_scheduler.hpp"
 #include "core/platform.hpp"
 
 #include <cstdlib>
@@ -99,6 +100,17 @@ public:
         return out;
     }
     std::vector<std::pair<Level, std::string>> lines;
+};
+
+// Counts backup requests; `onRequest` runs at each, for a test to look at the store at that moment.
+class RecordingBackupScheduler final : public BackupScheduler {
+public:
+    void syncLocalStorageToFile() override {
+        ++requests;
+        if (onRequest) onRequest();
+    }
+    int requests = 0;
+    std::function<void()> onRequest;
 };
 
 // Answers dialogs from scripted queues; an empty queue answers "cancelled".

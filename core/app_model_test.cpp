@@ -1,0 +1,158 @@
+#include "core/app_model.hpp"
+
+#include "core/records.hpp"
+#include "core/testing/fakes.hpp"
+#include "core/testing/memory_store.hpp"
+
+#include <gtest/gtest.h>
+
+namespace brindle {
+namespace {
+
+using testing::MemoryStore;
+using testing::RecordingBackupScheduler;
+using testing::RecordingConsole;
+
+constexpr std::string_view kSeedText =
+    R"([{"id":"1","name":"Client Work A","color":"blue"},{"id":"2","name":"Client Work B","color":"green"},)"
+    R"({"id":"3","name":"Internal Project","color":"purple"}])";
+
+struct AppModelTest : ::testing::Test {
+    std::optional<std::string> stored(std::string_view key) { return store.get(key).value(); }
+
+    MemoryStore store;
+    RecordingBackupScheduler backup;
+    RecordingConsole console;
+    AppModel model{store, backup, console};
+};
+
+TEST_F(AppModelTest, FirstStartShowsTheDisclaimerAndStoresTheSeedAndNoEntries) {
+    // Each backup is asked for only once its list is stored.
+    std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> atRequests;
+    backup.onRequest = [&] { atRequests.emplace_back(stored(keys::projects), stored(keys::timeEntries)); };
+    model.load();
+    EXPECT_TRUE(model.firstDisplayed());
+    ASSERT_EQ(atRequests.size(), 2u);
+    EXPECT_EQ(atRequests[0].first, kSeedText);
+    EXPECT_EQ(atRequests[0].second, std::nullopt);
+    EXPECT_EQ(atRequests[1].second, "[]");
+    EXPECT_EQ(listText(model.projects()), kSeedText);
+    EXPECT_TRUE(model.timeEntries().empty());
+    EXPECT_TRUE(console.lines.empty());
+}
+
+TEST_F(AppModelTest, ListsFallBackOnlyWhenTheirTextIsAbsentEmptyOrNoList) {
+    struct Case {
+        std::optional<std::string_view> stored;
+        std::string_view projects;  // as loaded and as written back
+        std::string_view timeEntries;
+    };
+    const std::string_view kept = R"([{"id":"9","name":"Q \"x\"","color":"teal","later":{"a":[1.50,1e21]}},7])";
+    const std::string_view keptWritten = R"([{"id":"9","name":"Q \"x\"","color":"teal","later":{"a":[1.5,1e+21]}},7])";
+    const Case cases[] = {
+        {std::nullopt, kSeedText, "[]"},  {"", kSeedText, "[]"},  {"not json", kSeedText, "[]"},
+        {"{}", kSeedText, "[]"},          {"[", kSeedText, "[]"}, {"[]", "[]", "[]"},
+        {kept, keptWritten, keptWritten},
+    };
+    for (const auto& c : cases) {
+        store.entries.clear();
+        if (c.stored) {
+            store.set(keys::projects, *c.stored);
+            store.set(keys::timeEntries, *c.stored);
+        }
+        model.load();
+        EXPECT_EQ(listText(model.projects()), c.projects) << c.stored.value_or("<absent>");
+        EXPECT_EQ(listText(model.timeEntries()), c.timeEntries) << c.stored.value_or("<absent>");
+        (void)model.firstDisplayed();
+        EXPECT_EQ(stored(keys::projects), c.projects);
+        EXPECT_EQ(stored(keys::timeEntries), c.timeEntries);
+    }
+    EXPECT_TRUE(console.lines.empty());
+}
+
+TEST_F(AppModelTest, DisclaimerOpensForAnyValueButExactlyTrue) {
+    struct Case {
+        std::optional<std::string_view> stored;
+        bool opens;
+    };
+    const Case cases[] = {{"true", false},    {std::nullopt, true}, {"TRUE", true}, {"true ", true},
+                          {"\"true\"", true}, {"", true},           {"1", true}};
+    for (const auto& c : cases) {
+        store.entries.clear();
+        if (c.stored) store.set(keys::disclaimer, *c.stored);
+        model.load();
+        EXPECT_EQ(model.firstDisplayed(), c.opens) << c.stored.value_or("<absent>");
+    }
+}
+
+TEST_F(AppModelTest, AgreeingStoresTrueAndThenAsksForABackup) {
+    backup.onRequest = [&] { EXPECT_EQ(stored(keys::disclaimer), "true"); };
+    model.acceptDisclaimer();
+    EXPECT_EQ(backup.requests, 1);
+    backup.onRequest = nullptr;
+    model.load();
+    EXPECT_FALSE(model.firstDisplayed());
+
+    store.entries.clear();
+    store.failWrites[std::string(keys::disclaimer)] = "QuotaExceededError";
+    model.acceptDisclaimer();
+    EXPECT_EQ(console.texts(), std::vector<std::string>{"Error saving disclaimer acceptance: QuotaExceededError"});
+    EXPECT_EQ(backup.requests, 3);  // only the two lists of the first display
+    EXPECT_TRUE(model.firstDisplayed());
+}
+
+TEST_F(AppModelTest, AFailedWriteKeepsTheNewListInMemoryAndAsksForNoBackup) {
+    model.load();
+    (void)model.firstDisplayed();
+    const int requests = backup.requests;
+    store.failWrites[std::string(keys::projects)] = "disk full";
+    store.failWrites[std::string(keys::timeEntries)] = "disk full";
+
+    RecordList projects = model.projects();
+    projects.pop_back();
+    model.setProjects(projects);
+    model.setTimeEntries({makeRecord(Json{{"id", "1-0"}})});
+
+    EXPECT_EQ(model.projects().size(), 2u);
+    EXPECT_EQ(model.timeEntries().size(), 1u);
+    EXPECT_EQ(stored(keys::projects), kSeedText);
+    EXPECT_EQ(stored(keys::timeEntries), "[]");
+    EXPECT_EQ(backup.requests, requests);
+    EXPECT_EQ(console.texts(), (std::vector<std::string>{"Error saving projects to localStorage: disk full",
+                                                         "Error saving time entries to localStorage: disk full"}));
+
+    store.failWrites.clear();
+    model.setProjects(model.projects());  // the next successful write stores the current list
+    EXPECT_EQ(stored(keys::projects), listText(projects));
+    EXPECT_EQ(backup.requests, requests + 1);
+}
+
+TEST_F(AppModelTest, ListsThatCouldNotBeReadAreNotWrittenOverUntilTheyChange) {
+    store.set(keys::timeEntries, R"([{"id":"1-0"}])");
+    store.failReads = "I/O error";
+    model.load();
+    EXPECT_TRUE(model.firstDisplayed());
+    store.failReads.reset();
+    EXPECT_EQ(stored(keys::timeEntries), R"([{"id":"1-0"}])");
+    EXPECT_EQ(stored(keys::projects), std::nullopt);
+    EXPECT_EQ(backup.requests, 0);
+
+    model.setTimeEntries({});
+    EXPECT_EQ(stored(keys::timeEntries), "[]");
+}
+
+TEST_F(AppModelTest, ARestoreReloadsAndWritesBothLists) {
+    model.load();
+    (void)model.firstDisplayed();
+    store.entries.clear();  // the restore replaced everything; the backup had no project list
+    store.set(keys::timeEntries, R"([{"id":"5-0","projectId":"2","day":"2024-01-08","timeSlot":36}])");
+    backup.requests = 0;
+    model.reloadAfterRestore();
+    EXPECT_EQ(listText(model.projects()), kSeedText);
+    EXPECT_EQ(model.timeEntries().size(), 1u);
+    EXPECT_EQ(stored(keys::projects), kSeedText);
+    EXPECT_EQ(backup.requests, 2);
+}
+
+}  // namespace
+}  // namespace brindle

@@ -1,0 +1,39 @@
+#include "core/stored_value.hpp"
+
+#include "core/json_text.hpp"
+
+namespace brindle {
+
+StoredValue::StoredValue(KeyValueStore& store, BackupScheduler& backup, Console& console, std::string key,
+                         Json fallback)
+    : store_(store), backup_(backup), console_(console), key_(std::move(key)), value_(std::move(fallback)) {
+    const auto text = store_.get(key_);
+    if (!text) {
+        readFailed(text.error());
+        return;
+    }
+    if (!*text || (*text)->empty()) return;
+    auto parsed = parseJson(**text);
+    if (!parsed) {
+        readFailed(parsed.error());
+        return;
+    }
+    value_ = std::move(*parsed);
+}
+
+void StoredValue::readFailed(const std::string& error) {
+    console_.error("Error reading localStorage key \"" + key_ + "\": " + error);
+}
+
+void StoredValue::update(Json value) {
+    value_ = std::move(value);
+    if (const auto stored = store_.set(key_, toJsonText(value_)); !stored) {
+        console_.error("Error setting localStorage key \"" + key_ + "\": " + stored.error());
+        return;
+    }
+    backup_.syncLocalStorageToFile();
+}
+
+void StoredValue::update(const std::function<Json(const Json&)>& change) { update(change(value_)); }
+
+}  // namespace brindle

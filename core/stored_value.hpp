@@ -1,0 +1,34 @@
+#pragma once
+// A JSON value bound to one store key with a default: read once when made, and on every update kept,
+// stored as JSON text and followed by a backup. Failures go to the console; the value shown stays.
+
+#include "core/backup_scheduler.hpp"
+#include "core/json.hpp"
+#include "core/key_value_store.hpp"
+#include "core/platform.hpp"
+
+#include <functional>
+#include <string>
+
+namespace brindle {
+
+class StoredValue {
+public:
+    StoredValue(KeyValueStore& store, BackupScheduler& backup, Console& console, std::string key, Json fallback);
+
+    [[nodiscard]] const Json& value() const { return value_; }
+    void update(Json value);
+    // `change` gets the value as last shown.
+    void update(const std::function<Json(const Json&)>& change);
+
+private:
+    void readFailed(const std::string& error);
+
+    KeyValueStore& store_;
+    BackupScheduler& backup_;
+    Console& console_;
+    std::string key_;
+    Json value_;
+};
+
+}  // namespace brindle

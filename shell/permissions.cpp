@@ -15,6 +15,8 @@ PermissionSet mainCapability() {
                 "dialog.open", "dialog.save", "dialog.message", "dialog.confirm", "dialog.ask",
                 // FileService
                 "fs.readFile", "fs.readTextFile", "fs.writeFile", "fs.writeTextFile", "fs.create", "fs.exists",
+                // the application frame
+                "app.load", "app.firstDisplayed", "app.acceptDisclaimer", "app.dataRestored",
             },
     };
 }

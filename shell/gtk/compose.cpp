@@ -1,5 +1,8 @@
 #include "shell/gtk/compose.hpp"
 
+#include "core/app_methods.hpp"
+#include "core/sqlite_store.hpp"
+
 #include "shell/file_service.hpp"
 #include "shell/gtk/dialog_service.hpp"
 #include "shell/identity.hpp"
@@ -7,10 +10,22 @@
 #include "shell/scoped_dialogs.hpp"
 #include "shell/service_methods.hpp"
 
+#include <iostream>
+
 namespace brindle {
 
 std::unique_ptr<Application> compose(const HostServices& host) {
     auto app = std::make_unique<Application>();
+
+    // The store first: without it there is nothing to show.
+    std::error_code folderError;
+    std::filesystem::create_directories(host.dataFolder, folderError);
+    auto store = SqliteStore::open(host.dataFolder / "store.sqlite");
+    if (!store) {
+        std::cerr << "error while running the application: " << store.error() << std::endl;
+        return nullptr;
+    }
+    app->store = std::move(*store);
 
     // The DialogService and the FileService, in that order.
     app->scope = std::make_unique<PathScope>(PathScope::userFolders());
@@ -21,6 +36,10 @@ std::unique_ptr<Application> compose(const HostServices& host) {
     addDialogMethods(host.channel, *app->dialogs);
     addFileMethods(host.channel, *files, host.background);
     app->files = std::move(files);
+
+    app->backup = std::make_unique<AnnouncingBackupScheduler>(host.console);
+    app->model = std::make_unique<AppModel>(*app->store, *app->backup, host.console);
+    addAppMethods(host.channel, *app->model);
 
     host.channel.add("app.info", [](const Json&, Reply reply) {
         reply(Json{{"productName", identity::productName}, {"version", identity::version}});

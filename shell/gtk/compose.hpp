@@ -2,6 +2,9 @@
 // The composition root: builds the application's pieces over the host's services and registers their
 // channel methods. The host calls it once, after the diagnostic log is open and before the page loads.
 
+#include "core/app_model.hpp"
+#include "core/backup_scheduler.hpp"
+#include "core/key_value_store.hpp"
 #include "core/platform.hpp"
 #include "shell/channel.hpp"
 #include "shell/path_scope.hpp"
@@ -31,8 +34,12 @@ struct Application {
     std::unique_ptr<PathScope> scope;  // before the services that use it, so it outlives them
     std::unique_ptr<Dialogs> dialogs;
     std::unique_ptr<Files> files;
+    std::unique_ptr<KeyValueStore> store;
+    std::unique_ptr<BackupScheduler> backup;
+    std::unique_ptr<AppModel> model;
 };
 
+// Nothing, after writing the reason to standard error, when the store cannot be opened.
 std::unique_ptr<Application> compose(const HostServices& host);
 
 }  // namespace brindle

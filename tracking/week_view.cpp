@@ -1,58 +1,69 @@
 #include "tracking/week_view.hpp"
 
+#include "core/records.hpp"
 #include "tracking/palette.hpp"
 
-#include <cmath>
+#include <algorithm>
 
 namespace brindle {
 namespace {
 
 constexpr std::size_t kCellTextLength = 20;
 
-std::string_view nonEmptyText(const Json& record, std::string_view name) {
-    return textField(record, name).value_or(std::string_view{});
-}
-
 bool isContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
-const char* lookName(EmptyLook look) { return look == EmptyLook::Available ? "available" : "unavailable"; }
+template <typename Map>
+auto& slotFor(Map& map, std::string_view key) {
+    auto it = map.find(key);
+    if (it == map.end()) it = map.emplace(std::string(key), typename Map::mapped_type{}).first;
+    return it->second;
+}
 
 }  // namespace
 
-std::optional<std::string_view> textField(const Json& record, std::string_view name) {
-    if (!record.is_object()) return std::nullopt;
-    const auto it = record.find(name);
-    if (it == record.end() || !it->is_string()) return std::nullopt;
-    return std::string_view(it->get_ref<const std::string&>());
+void EntryIndex::sync(const RecordList& entries) {
+    if (entries == entries_) return;
+    // Walk both lists: the old entries that the new list keeps, in order, stay; the others are dropped,
+    // and whatever follows the last kept entry is added.
+    std::vector<const Record*> dropped;
+    std::size_t old = 0;
+    std::size_t next = 0;
+    for (; next < entries.size(); ++next) {
+        while (old < entries_.size() && entries_[old] != entries[next]) dropped.push_back(entries_[old++].get());
+        if (old == entries_.size()) break;
+        ++old;
+    }
+    for (; old < entries_.size(); ++old) dropped.push_back(entries_[old].get());
+
+    if (dropped.size() > entries_.size() / 2) {
+        byDay_.clear();
+        perProject_.clear();
+        next = 0;
+    } else {
+        for (const Record* entry : dropped) drop(*entry);
+    }
+    for (; next < entries.size(); ++next) add(*entries[next]);
+    entries_ = entries;
 }
 
-std::optional<int> slotOf(const Json& entry) {
-    if (!entry.is_object()) return std::nullopt;
-    const auto it = entry.find("timeSlot");
-    if (it == entry.end() || !it->is_number()) return std::nullopt;
-    // 36 and 36.0 are the same number in JSON.
-    const double slot = it->get<double>();
-    if (!(slot >= 0 && slot < kSlotsPerDay) || std::floor(slot) != slot) return std::nullopt;
-    return static_cast<int>(slot);
+void EntryIndex::add(const Record& entry) {
+    const TimeEntryRecord fields(entry.json());
+    slotFor(byDay_, fields.day()).push_back(&entry);
+    ++slotFor(perProject_, fields.projectId());
 }
 
-EntryIndex::EntryIndex(RecordList entries) : entries_(std::move(entries)) {
-    for (std::size_t position = 0; position < entries_.size(); ++position) {
-        const Json& entry = entries_[position]->json();
-        if (const auto day = textField(entry, "day")) {
-            auto bucket = byDay_.find(*day);
-            if (bucket == byDay_.end()) bucket = byDay_.emplace(std::string(*day), std::vector<std::uint32_t>{}).first;
-            bucket->second.push_back(static_cast<std::uint32_t>(position));
-        }
-        if (const auto project = textField(entry, "projectId")) {
-            auto count = perProject_.find(*project);
-            if (count == perProject_.end()) count = perProject_.emplace(std::string(*project), 0).first;
-            ++count->second;
-        }
+void EntryIndex::drop(const Record& entry) {
+    const TimeEntryRecord fields(entry.json());
+    if (const auto bucket = byDay_.find(fields.day()); bucket != byDay_.end()) {
+        std::erase(bucket->second, &entry);
+        if (bucket->second.empty()) byDay_.erase(bucket);
+    }
+    if (const auto count = perProject_.find(fields.projectId()); count != perProject_.end() && --count->second == 0) {
+        perProject_.erase(count);
     }
 }
 
-std::span<const std::uint32_t> EntryIndex::onDay(std::string_view day) const {
+std::span<const Record* const> EntryIndex::onDay(std::string_view day) const {
     const auto bucket = byDay_.find(day);
     if (bucket == byDay_.end()) return {};
     return bucket->second;
@@ -64,10 +75,9 @@ std::size_t EntryIndex::countOf(std::string_view projectId) const {
 }
 
 const Record* findProject(const RecordList& projects, std::string_view id) {
-    for (const auto& project : projects) {
-        if (textField(project->json(), "id") == id) return project.get();
-    }
-    return nullptr;
+    const auto found = std::ranges::find_if(
+        projects, [&](const RecordPtr& project) { return ProjectRecord(project->json()).id() == id; });
+    return found == projects.end() ? nullptr : found->get();
 }
 
 std::string cellText(std::string_view description) {
@@ -89,8 +99,9 @@ WeekView buildWeekView(std::int64_t weekStart, const RecordList& projects, const
         view.labels[column] = dayLabel(dates[column]);
     }
 
-    const Record* project = selectedProject ? findProject(projects, *selectedProject) : nullptr;
-    const std::string_view defaultDescription = project ? nonEmptyText(project->json(), "defaultWorkDescription") : "";
+    const Record* found = selectedProject ? findProject(projects, *selectedProject) : nullptr;
+    const std::string_view defaultDescription =
+        found ? ProjectRecord(found->json()).defaultWorkDescription().value_or("") : "";
     view.dialogDescription = defaultDescription;
     view.dialogHint = "Leave empty to use project default: \"" +
                       std::string(defaultDescription.empty() ? "No default set" : defaultDescription) + "\"";
@@ -102,35 +113,32 @@ WeekView buildWeekView(std::int64_t weekStart, const RecordList& projects, const
     }
     view.emptyLook = EmptyLook::Available;
     view.emptyTooltip = "Drag to select range";
-    if (!project) {
+    if (!found) {
         // A selection that names no project (inconsistent stored data): nothing is filled.
         view.projectText = "Time";
         return view;
     }
-    const std::string_view projectName = nonEmptyText(project->json(), "name");
-    view.projectText = projectName;
-    if (const auto color = textField(project->json(), "color"); color && isProjectColor(*color)) {
-        view.projectColor = std::string(*color);
-    }
+    const ProjectRecord project(found->json());
+    view.projectText = project.name();
+    if (isProjectColor(project.color())) view.projectColor = std::string(project.color());
 
     for (int column = 0; column < kDaysPerWeek; ++column) {
         std::array<const Json*, kSlotsPerDay> own{};
         std::array<int, kSlotsPerDay> count{};
-        for (const std::uint32_t position : entries.onDay(view.days[static_cast<std::size_t>(column)])) {
-            const Json& entry = entries.entries()[position]->json();
-            const auto slot = slotOf(entry);
+        for (const Record* record : entries.onDay(view.days[static_cast<std::size_t>(column)])) {
+            const TimeEntryRecord entry(record->json());
+            const auto slot = entry.timeSlot();
             if (!slot) continue;
             const auto at = static_cast<std::size_t>(*slot);
             ++count[at];
-            if (!own[at] && textField(entry, "projectId") == *selectedProject) own[at] = &entry;
+            if (!own[at] && entry.projectId() == *selectedProject) own[at] = &record->json();
         }
         for (int slot = 0; slot < kSlotsPerDay; ++slot) {
             const auto at = static_cast<std::size_t>(slot);
             if (!own[at]) continue;
-            std::string_view description = nonEmptyText(*own[at], "description");
-            if (description.empty()) description = defaultDescription;
+            const std::string_view description = TimeEntryRecord(*own[at]).description().value_or(defaultDescription);
             std::string tooltip =
-                std::string(projectName) + " - " + std::string(description.empty() ? "No description" : description);
+                std::string(project.name()) + " - " + std::string(description.empty() ? "No description" : description);
             if (count[at] > 1) tooltip += " (" + std::to_string(count[at]) + " projects total)";
             view.filled.push_back({column, slot, cellText(description), std::move(tooltip)});
         }
@@ -155,7 +163,9 @@ Json toJson(const WeekView& view) {
         {"labels", view.labels},
         {"slots", slotLabels},
         {"project", {{"text", view.projectText}, {"color", view.projectColor ? Json(*view.projectColor) : Json()}}},
-        {"empty", {{"look", lookName(view.emptyLook)}, {"tooltip", view.emptyTooltip}}},
+        {"empty",
+         {{"look", view.emptyLook == EmptyLook::Available ? "available" : "unavailable"},
+          {"tooltip", view.emptyTooltip}}},
         {"filled", std::move(filled)},
         {"dialog", {{"description", view.dialogDescription}, {"hint", view.dialogHint}}},
     };

@@ -17,14 +17,15 @@
 
 namespace brindle {
 
-// The time entries with their positions grouped by `day` text and counted by `projectId`.
+// The time entries grouped by `day` text, in list order, and counted by `projectId`.
 class EntryIndex {
 public:
-    explicit EntryIndex(RecordList entries);
+    // Brings the index to this list. A list that keeps the indexed entries in their order and appends
+    // new ones (every change the tracker makes) costs what changed; any other list is indexed anew.
+    void sync(const RecordList& entries);
 
     [[nodiscard]] const RecordList& entries() const { return entries_; }
-    // Positions in the list of the entries whose day is exactly this text, in list order.
-    [[nodiscard]] std::span<const std::uint32_t> onDay(std::string_view day) const;
+    [[nodiscard]] std::span<const Record* const> onDay(std::string_view day) const;
     [[nodiscard]] std::size_t countOf(std::string_view projectId) const;
 
 private:
@@ -35,15 +36,13 @@ private:
     template <typename T>
     using ByText = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
 
+    void add(const Record& entry);
+    void drop(const Record& entry);
+
     RecordList entries_;
-    ByText<std::vector<std::uint32_t>> byDay_;
+    ByText<std::vector<const Record*>> byDay_;
     ByText<std::size_t> perProject_;
 };
-
-// A record's text field, or nothing when it is missing or not text.
-[[nodiscard]] std::optional<std::string_view> textField(const Json& record, std::string_view name);
-// An entry's slot index, or nothing when it is not a whole number from 0 to 95.
-[[nodiscard]] std::optional<int> slotOf(const Json& entry);
 
 // How every cell without an entry of the selected project looks.
 enum class EmptyLook { Available, Unavailable };
@@ -69,7 +68,7 @@ struct WeekView {
     std::string dialogHint;
 };
 
-// The first project whose id is this text.
+// The first project whose id is this text, or nothing.
 [[nodiscard]] const Record* findProject(const RecordList& projects, std::string_view id);
 
 [[nodiscard]] WeekView buildWeekView(std::int64_t weekStart, const RecordList& projects, const EntryIndex& entries,

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace brindle {
 namespace {
 
@@ -33,7 +35,9 @@ protected:
     });
 
     WeekView view(std::initializer_list<Json> entries, std::optional<std::string> selected) {
-        return buildWeekView(week, projects, EntryIndex(records(entries)), selected);
+        EntryIndex index;
+        index.sync(records(entries));
+        return buildWeekView(week, projects, index, selected);
     }
 };
 
@@ -124,15 +128,66 @@ TEST(CellText, CutsAfterTwentyCharacters) {
     for (const auto& [description, shown] : cases) EXPECT_EQ(cellText(description), shown) << description;
 }
 
+// Whatever change the list went through, the synced index reads exactly like one built afresh.
+TEST(EntryIndex, SyncedAfterAChangeReadsLikeAFreshIndex) {
+    const RecordList base = records({
+        entry("a", "1", "2024-01-08", 1),
+        entry("b", "2", "2024-01-08", 1),
+        entry("c", "1", "2024-01-09", 2),
+        entry("d", "2", "2024-01-09", 3),
+        entry("e", "1", "2024-01-08", 4),
+        {{"id", "f"}},
+    });
+    const RecordList added = records({entry("g", "1", "2024-01-08", 1), entry("h", "3", "2024-01-10", 5)});
+    const auto pick = [&](std::initializer_list<std::size_t> kept, const RecordList& tail = {}) {
+        RecordList list;
+        for (const auto position : kept) list.push_back(base[position]);
+        list.insert(list.end(), tail.begin(), tail.end());
+        return list;
+    };
+    const std::pair<const char*, RecordList> changes[] = {
+        {"unchanged", base},
+        {"cells saved over", pick({1, 2, 3, 5}, added)},
+        {"a project deleted", pick({1, 3, 5})},
+        {"cells deleted", pick({0, 1, 3, 4, 5})},
+        {"restored", added},
+        {"reordered", pick({5, 4, 3, 2, 1, 0})},
+        {"inserted in the middle",
+         [&] {
+             RecordList list = base;
+             list.insert(list.begin() + 2, added[0]);
+             return list;
+         }()},
+        {"emptied", {}},
+    };
+    for (const auto& [change, list] : changes) {
+        EntryIndex synced;
+        synced.sync(base);
+        synced.sync(list);
+        EntryIndex fresh;
+        fresh.sync(list);
+        for (const char* day : {"2024-01-08", "2024-01-09", "2024-01-10", ""}) {
+            const auto seen = synced.onDay(day);
+            const auto expected = fresh.onDay(day);
+            EXPECT_TRUE(std::ranges::equal(seen, expected)) << change << " " << day;
+        }
+        for (const char* project : {"1", "2", "3"}) {
+            EXPECT_EQ(synced.countOf(project), fresh.countOf(project)) << change << " " << project;
+        }
+        EXPECT_EQ(synced.entries(), list) << change;
+    }
+}
+
 TEST(EntryIndex, GroupsByDayInListOrderAndCountsByProject) {
-    const EntryIndex index(records({
+    const RecordList list = records({
         entry("a", "1", "2024-01-08", 1),
         entry("b", "2", "2024-01-09", 1),
         entry("c", "1", "2024-01-08", 2),
-        {{"id", "d"}},
-    }));
-    EXPECT_EQ(std::vector<std::uint32_t>(index.onDay("2024-01-08").begin(), index.onDay("2024-01-08").end()),
-              (std::vector<std::uint32_t>{0, 2}));
+    });
+    EntryIndex index;
+    index.sync(list);
+    const std::vector<const Record*> monday = {list[0].get(), list[2].get()};
+    EXPECT_TRUE(std::ranges::equal(index.onDay("2024-01-08"), monday));
     EXPECT_TRUE(index.onDay("2024-01-10").empty());
     EXPECT_EQ(index.countOf("1"), 2u);
     EXPECT_EQ(index.countOf("3"), 0u);

@@ -1,0 +1,18 @@
+/** Outline icons drawn with the text colour. */
+
+export function GearIcon({ class: className }: { class?: string }) {
+  return (
+    <svg class={className} viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="1.5" stroke-linejoin="round" aria-hidden="true">
+      <path d="M19.21 9.61 L21.49 9.78 L21.49 14.22 L19.21 14.39 L18.79 15.41 L20.28 17.14 L17.14 20.28 L15.41 18.79 L14.39 19.21 L14.22 21.49 L9.78 21.49 L9.61 19.21 L8.59 18.79 L6.86 20.28 L3.72 17.14 L5.21 15.41 L4.79 14.39 L2.51 14.22 L2.51 9.78 L4.79 9.61 L5.21 8.59 L3.72 6.86 L6.86 3.72 L8.59 5.21 L9.61 4.79 L9.78 2.51 L14.22 2.51 L14.39 4.79 L15.41 5.21 L17.14 3.72 L20.28 6.86 L18.79 8.59 Z" />
+      <circle cx="12" cy="12" r="3.25" />
+    </svg>
+  );
+}
+
+export function CloseIcon({ class: className }: { class?: string }) {
+  return (
+    <svg class={className} viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="2" stroke-linecap="round" aria-hidden="true">
+      <path d="M6 6 L18 18 M18 6 L6 18" />
+    </svg>
+  );
+}

@@ -1,0 +1,4 @@
+/** The "invoices" tab. */
+export function InvoiceManager() {
+  return <div class="invoice-manager" />;
+}

@@ -29,6 +29,10 @@ public:
     [[nodiscard]] double advance(char32_t codePoint, FontWeight weight) const override;
     [[nodiscard]] std::vector<FontRun> runs(std::string_view text, FontWeight weight) const;
 
+    // Before saving: libharu embeds only the glyphs that the text names, so a composite glyph
+    // (most CJK characters, some accented letters) would be drawn without its parts.
+    void includeComponentGlyphs();
+
     // Ascent and descent of the standard fonts, in thousandths of the size; lines are set by them.
     [[nodiscard]] double ascent() const;
     [[nodiscard]] double descent() const;

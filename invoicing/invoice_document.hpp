@@ -1,0 +1,32 @@
+#pragma once
+// The invoice as a page of boxes: header with logo, header block and date; addressee; invoice and
+// project details; the table of line items; the totals; and the footer on every page. A pure
+// function of the data and the logo: nothing is read from the store.
+
+#include "invoicing/box_layout.hpp"
+#include "invoicing/invoice_document_data.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brindle {
+
+class InvoiceDocument {
+public:
+    // `logoBase64` is the stored data URL; an empty text counts as no logo. A logo that cannot be
+    // decoded keeps its place in the header, empty.
+    InvoiceDocument(const InvoiceDocumentData& data, const std::optional<std::string>& logoBase64);
+
+    [[nodiscard]] const PageSpec& page() const { return page_; }
+
+    // The whole PDF file; `creationMs` is the moment of drawing.
+    [[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> toPdf(std::int64_t creationMs) const;
+
+private:
+    PageSpec page_;
+};
+
+}  // namespace brindle

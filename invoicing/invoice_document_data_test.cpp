@@ -1,0 +1,123 @@
+#include "invoicing/invoice_document_data.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
+namespace brindle {
+namespace {
+
+// Sets TZ for one test and restores the process zone afterwards.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone) {
+        if (const char* old = std::getenv("TZ")) previous_ = old;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ScopedTimeZone() {
+        if (previous_) {
+            ::setenv("TZ", previous_->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> previous_;
+};
+
+TEST(SplitHeaderBlock, SplitsAtTheFirstLineBreakOnly) {
+    struct Case {
+        const char* text;
+        const char* businessName;
+        const char* details;
+    } const cases[] = {
+        {"", "", ""},
+        {"Acme Studio", "Acme Studio", ""},
+        {"Acme Studio\n1 Main St\nSpringfield", "Acme Studio", "1 Main St\nSpringfield"},
+        {"\n1 Main St", "", "1 Main St"},
+        {"  Acme  \n\n  tax id 42 \n", "  Acme  ", "\n  tax id 42 \n"},
+        {"Acme\r\nSt", "Acme\r", "St"},
+    };
+    for (const auto& c : cases) {
+        const auto parts = splitHeaderBlock(c.text);
+        EXPECT_EQ(parts.businessName, c.businessName) << c.text;
+        EXPECT_EQ(parts.details, c.details) << c.text;
+    }
+}
+
+TEST(FormatInvoiceDate, KeepsTheCalendarDateInEveryTimeZone) {
+    // Zones on both sides of UTC, with daylight saving in each hemisphere, one whose clocks
+    // change at midnight (so a local midnight can be missing), and the date-line extremes.
+    const char* zones[] = {"UTC",
+                           "America/New_York",
+                           "Europe/Berlin",
+                           "Australia/Sydney",
+                           "America/Santiago",
+                           "Pacific/Kiritimati",
+                           "Pacific/Pago_Pago",
+                           "Asia/Kolkata"};
+    struct Case {
+        const char* day;
+        const char* expected;
+    } const cases[] = {
+        {"2025-03-07", "03/07/25"}, {"2025-12-31", "12/31/25"},
+        {"2000-01-01", "01/01/00"}, {"2025-03-09", "03/09/25"},  // spring-forward day in New York
+        {"2024-09-08", "09/08/24"},                              // clocks jump past midnight in Santiago
+        {"2025-11-02", "11/02/25"},                              // fall-back day in New York
+        {"2024-02-29", "02/29/24"}, {"1999-07-04", "07/04/99"},
+    };
+    for (const char* zone : zones) {
+        ScopedTimeZone timeZone(zone);
+        for (const auto& c : cases) {
+            EXPECT_EQ(formatInvoiceDate(c.day), c.expected) << c.day << " in " << zone;
+        }
+    }
+}
+
+TEST(FormatInvoiceDate, RollsOverOutOfRangeDaysLikeTheLocalCalendar) {
+    ScopedTimeZone timeZone("Europe/Berlin");
+    EXPECT_EQ(formatInvoiceDate("2025-02-30"), "03/02/25");
+    EXPECT_EQ(formatInvoiceDate("not a day"), "not a day");
+}
+
+TEST(MoneyText, TwoDecimalsRoundedToCentsWithoutSeparators) {
+    struct Case {
+        double dollars;
+        const char* expected;
+    } const cases[] = {
+        {1234.5, "$1234.50"},
+        {0, "$0.00"},
+        {1234567.891, "$1234567.89"},
+        {0.125, "$0.13"},
+        {2.675, "$2.67"},  // 2.67499999... in binary
+        {-12.5, "$-12.50"},
+        {-0.004, "$0.00"},
+        {-0.005, "$-0.01"},
+        {99.995, "$100.00"},
+        {1e15, "$1000000000000000.00"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(moneyText(c.dollars), c.expected) << c.dollars;
+}
+
+TEST(DepositText, MinusBeforeTheDollarSign) {
+    EXPECT_EQ(depositText(500), "-$500.00");
+    EXPECT_EQ(depositText(12.345), "-$12.35");
+}
+
+TEST(HoursText, ShortestDecimalForm) {
+    struct Case {
+        double hours;
+        const char* expected;
+    } const cases[] = {{0.25, "0.25"}, {0.5, "0.5"}, {0.75, "0.75"}, {1, "1"},    {3, "3"},
+                       {7.75, "7.75"}, {12, "12"},   {0, "0"},       {-0.0, "0"}, {1234.25, "1234.25"}};
+    for (const auto& c : cases) EXPECT_EQ(hoursText(c.hours), c.expected) << c.hours;
+}
+
+}  // namespace
+}  // namespace brindle

@@ -1,0 +1,167 @@
+#include "invoicing/pdf_document.hpp"
+
+#include "invoicing/testing/pdf_tools.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+namespace brindle {
+namespace {
+
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone) {
+        if (const char* old = std::getenv("TZ")) previous_ = old;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ScopedTimeZone() {
+        if (previous_) {
+            ::setenv("TZ", previous_->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> previous_;
+};
+
+PageSpec pageWithText(std::string text, double size = 12) {
+    PageSpec spec;
+    spec.width = 200;
+    spec.height = 200;
+    spec.padding = allSides(20);
+    Box box;
+    box.tag = "text";
+    box.text = TextContent{std::move(text), {FontWeight::Regular, size, {}, 1.2, TextAlign::Left}};
+    spec.flow.children.push_back(std::move(box));
+    return spec;
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> render(const PageSpec& spec, std::int64_t creationMs = 0) {
+    auto pdf = PdfDocument::create();
+    if (!pdf) return std::unexpected(pdf.error());
+    const auto layout = layOutPages(spec, pdf->measure());
+    if (auto drawn = pdf->draw(layout); !drawn) return std::unexpected(drawn.error());
+    return pdf->save(creationMs);
+}
+
+std::string asText(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+TEST(PdfDocument, CreationDateIsTheMomentDrawnInLocalTimeAndNoOtherInfoIsSet) {
+    constexpr std::int64_t drawnAt = 1'741'354'200'000;  // 2025-03-07T13:30:00Z
+    struct Case {
+        const char* zone;
+        const char* date;
+    } const cases[] = {
+        {"Europe/Berlin", "/CreationDate (D:20250307143000+01'00')"},
+        {"America/New_York", "/CreationDate (D:20250307083000-05'00')"},
+        {"Asia/Kolkata", "/CreationDate (D:20250307190000+05'30')"},
+        {"UTC", "/CreationDate (D:20250307133000Z00'00')"},
+    };
+    for (const auto& c : cases) {
+        ScopedTimeZone zone(c.zone);
+        const auto bytes = render(pageWithText("Invoice"), drawnAt);
+        ASSERT_TRUE(bytes.has_value());
+        const auto text = asText(*bytes);
+        EXPECT_NE(text.find(c.date), std::string::npos) << c.zone;
+        for (const char* key : {"/Title", "/Author", "/Subject", "/Keywords"}) {
+            EXPECT_EQ(text.find(key), std::string::npos) << key;
+        }
+        EXPECT_NE(text.find("/FlateDecode"), std::string::npos);
+        EXPECT_EQ(text.find("Invoice"), std::string::npos) << "page content is compressed";
+    }
+}
+
+TEST(PdfDocument, MeasuresWithTheFontThatDrawsEachCharacter) {
+    auto pdf = PdfDocument::create();
+    ASSERT_TRUE(pdf.has_value());
+    const TextMeasure& measure = pdf->measure();
+    EXPECT_EQ(measure.advance(U'A', FontWeight::Regular), 667);
+    EXPECT_EQ(measure.advance(U'A', FontWeight::Bold), 722);
+    EXPECT_EQ(measure.advance(0x20AC, FontWeight::Regular), 556);  // € in Helvetica
+    EXPECT_EQ(measure.advance(0x141, FontWeight::Regular), 562);   // Ł in DejaVu Sans: 1151 of 2048 units
+    EXPECT_EQ(measure.advance(0x6771, FontWeight::Bold), 1000);    // 東 in Droid Sans Fallback
+    EXPECT_EQ(measure.advance(0x1F600, FontWeight::Regular), measure.advance(U'?', FontWeight::Regular));
+}
+
+// The fonts of a PDF as pdffonts lists them, without subset prefixes and style suffixes.
+std::vector<std::string> fontFamilies(const std::string& path) {
+    std::istringstream lines(testing::runTool("pdffonts " + path).output);
+    std::vector<std::string> names;
+    std::string line;
+    for (int row = 0; std::getline(lines, line); ++row) {
+        if (row < 2) continue;
+        std::string name = line.substr(0, line.find(' '));
+        if (const auto plus = name.find('+'); plus != std::string::npos) name.erase(0, plus + 1);
+        names.push_back(name.substr(0, name.find(',')));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(PdfDocument, EmbedsAFallbackFontOnlyForCharactersOutsideWinAnsi) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> fonts;
+        const char* extracted;
+    } const cases[] = {
+        {"Caf\u00e9 \u20ac \u2014 \u201cStra\u00dfe\u201d",
+         {"Helvetica"},
+         "Caf\u00e9 \u20ac \u2014 \u201cStra\u00dfe\u201d"},
+        {"\u0141\u00f3d\u017a", {"DejaVuSans", "Helvetica"}, "\u0141\u00f3d\u017a"},
+        {"\u6771\u4eac", {"DroidSansFallback"}, "\u6771\u4eac"},
+        // Beyond the 16-bit codes of the fonts; a malformed byte shows as the replacement character.
+        {"smile \U0001F600 \xFF", {"DejaVuSans", "Helvetica"}, "smile ? \uFFFD"},
+    };
+    for (const auto& c : cases) {
+        const auto bytes = render(pageWithText(c.text));
+        ASSERT_TRUE(bytes.has_value()) << c.text;
+        const auto path = testing::writeTempFile(*bytes, "fonts.pdf");
+        EXPECT_EQ(fontFamilies(path), c.fonts) << c.text;
+        const auto text = testing::runTool("pdftotext " + path + " -");
+        EXPECT_NE(text.output.find(c.extracted), std::string::npos) << c.text << "\n" << text.output;
+        EXPECT_EQ(text.output.find("Warning"), std::string::npos) << text.output;
+    }
+}
+
+// Dark pixels of the page rendered in grey at 40 dpi.
+int inkedPixels(const std::vector<std::uint8_t>& pdf) {
+    const auto path = testing::writeTempFile(pdf, "ink.pdf");
+    const auto prefix = ::testing::TempDir() + "ink";
+    testing::runTool("pdftoppm -r 40 -gray -singlefile " + path + " " + prefix);
+    std::ifstream file(prefix + ".pgm", std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, maxValue = 0;
+    file >> magic >> width >> height >> maxValue;
+    file.get();
+    int inked = 0;
+    for (int i = 0; i < width * height; ++i) inked += file.get() < 128;
+    return inked;
+}
+
+TEST(PdfDocument, CompositeGlyphsAreDrawnWithAllTheirParts) {
+    // 都 and 語 are built from other glyphs in Droid Sans Fallback; 東 is drawn directly.
+    const auto composite = render(pageWithText("\u90fd\u8a9e", 60));
+    const auto simple = render(pageWithText("\u6771\u6771", 60));
+    ASSERT_TRUE(composite.has_value());
+    ASSERT_TRUE(simple.has_value());
+    EXPECT_GT(inkedPixels(*composite), inkedPixels(*simple) / 2);
+}
+
+TEST(PdfDocument, LibraryFailureComesBackAsText) {
+    const auto result = render(pageWithText("far too large", 5000));
+    ASSERT_FALSE(result.has_value());
+    EXPECT_TRUE(result.error().starts_with("PDF drawing failed (libharu error 0x")) << result.error();
+}
+
+}  // namespace
+}  // namespace brindle

@@ -54,7 +54,7 @@ RecordPtr timeEntry(std::int64_t savedAt, int position, const std::string& proje
     return makeRecord(std::move(entry));
 }
 
-// A full-time freelancer's seven years: ten projects, forty quarter-hours a day, saved in runs of eight.
+// Ten projects, forty quarter-hours a day for 2,500 days, saved in runs of eight.
 void makeLists(Fixture& fixture) {
     static constexpr std::array<std::string_view, 5> descriptions = {
         "", "Client meeting", "Implementing the invoice export for the portal", "Code review and fixes",

@@ -49,10 +49,19 @@ TEST_F(AppModelTest, ListsFallBackOnlyWhenTheirTextIsAbsentEmptyOrNoList) {
     };
     const std::string_view kept = R"([{"id":"9","name":"Q \"x\"","color":"teal","later":{"a":[1.50,1e21]}},7])";
     const std::string_view keptWritten = R"([{"id":"9","name":"Q \"x\"","color":"teal","later":{"a":[1.5,1e+21]}},7])";
+    const std::string deep = std::string(2000, '[') + std::string(2000, ']');
     const Case cases[] = {
-        {std::nullopt, kSeedText, "[]"},  {"", kSeedText, "[]"},  {"not json", kSeedText, "[]"},
-        {"{}", kSeedText, "[]"},          {"[", kSeedText, "[]"}, {"[]", "[]", "[]"},
+        {std::nullopt, kSeedText, "[]"},
+        {"", kSeedText, "[]"},
+        {"not json", kSeedText, "[]"},
+        {"{}", kSeedText, "[]"},
+        {"[", kSeedText, "[]"},
+        {deep, kSeedText, "[]"},
+        {"[]", "[]", "[]"},
         {kept, keptWritten, keptWritten},
+        // As the page reads them: a number too large for a double, bytes that are not UTF-8.
+        {R"([{"rate":1e400,"deposit":-0}])", R"([{"rate":null,"deposit":0}])", R"([{"rate":null,"deposit":0}])"},
+        {"[{\"name\":\"caf\xE9\"}]", "[{\"name\":\"caf\uFFFD\"}]", "[{\"name\":\"caf\uFFFD\"}]"},
     };
     for (const auto& c : cases) {
         store.entries.clear();

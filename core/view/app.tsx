@@ -15,6 +15,7 @@ const logFailure = (method: string) => (error: string) => console.error(`${metho
 export function App() {
   const [activeTab, setActiveTab] = useState<Tab>("timeTracker");
   const [loaded, setLoaded] = useState(false);
+  const [started, setStarted] = useState(false);
   const [disclaimerOpen, setDisclaimerOpen] = useState(false);
 
   useEffect(() => {
@@ -23,10 +24,9 @@ export function App() {
 
   useEffect(() => {
     if (!loaded) return;
-    invoke<{ disclaimerOpen: boolean }>("app.firstDisplayed").then(
-      (answer) => setDisclaimerOpen(answer.disclaimerOpen),
-      logFailure("app.firstDisplayed"),
-    );
+    invoke<{ disclaimerOpen: boolean }>("app.firstDisplayed")
+      .then((answer) => setDisclaimerOpen(answer.disclaimerOpen), logFailure("app.firstDisplayed"))
+      .finally(() => setStarted(true));
   }, [loaded]);
 
   const onAccept = useCallback(() => {
@@ -46,7 +46,7 @@ export function App() {
           <NavigationBar activeTab={activeTab} onTabChange={setActiveTab} onDataRestored={onDataRestored} />
         </div>
       </header>
-      <main class="tab-view">
+      <main class="tab-view" aria-busy={!started}>
         {loaded && (activeTab === "timeTracker" ? <TimeTrackerPage key="timeTracker" /> : <InvoiceManager key="invoices" />)}
       </main>
       <DisclaimerDialog isOpen={disclaimerOpen} onAccept={onAccept} />

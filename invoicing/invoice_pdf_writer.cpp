@@ -1,0 +1,43 @@
+#include "invoicing/invoice_pdf_writer.hpp"
+
+#include "invoicing/invoice_document.hpp"
+
+#include <string>
+#include <utility>
+
+namespace brindle {
+
+InvoicePdfWriter::InvoicePdfWriter(LogoStore& logos, Dialogs& dialogs, Files& files, Console& console,
+                                   const Clock& clock)
+    : logos_(logos), dialogs_(dialogs), files_(files), console_(console), clock_(clock) {}
+
+void InvoicePdfWriter::generatePDF(const InvoiceDocumentData& data, std::function<void(OperationResult)> done) {
+    const auto fail = [this](std::function<void(OperationResult)>& report, const std::string& failure) {
+        console_.error("Error generating PDF: " + failure);
+        report(OperationResult::failed(failure));
+    };
+
+    console_.log("Checking for logo...");
+    console_.log(logos_.hasLogo() ? "Has logo: true" : "Has logo: false");
+    const auto logo = logos_.getLogoBase64();
+    console_.log("Logo base64 length: " + (logo ? std::to_string(logo->size()) : std::string("null")));
+    console_.log("Logo base64 preview: " + (logo ? logo->substr(0, 50) + "..." : std::string("null")));
+
+    auto bytes = InvoiceDocument(data, logo).toPdf(clock_.nowMs());
+    if (!bytes) return fail(done, bytes.error());
+
+    SaveDialogOptions options;
+    options.proposedName = data.invoiceNumber + ".pdf";
+    options.filters = {{"PDF Files", {"pdf"}}};
+    dialogs_.save(std::move(options),
+                  [this, fail, bytes = std::move(*bytes), done = std::move(done)](DialogResult answer) mutable {
+                      if (!answer) return fail(done, answer.error());
+                      if (!*answer) return done(OperationResult::failed("User cancelled save dialog"));
+                      const std::string& path = **answer;
+                      if (auto written = files_.writeFile(path, bytes); !written) return fail(done, written.error());
+                      console_.log("PDF saved successfully to: " + path);
+                      done(OperationResult::succeeded(path));
+                  });
+}
+
+}  // namespace brindle

@@ -1,0 +1,30 @@
+#pragma once
+// Draws an invoice with the stored logo, asks where to save it, and writes the PDF file.
+
+#include "core/platform.hpp"
+#include "invoicing/invoice_document_data.hpp"
+#include "invoicing/logo_store.hpp"
+#include "invoicing/operation_result.hpp"
+
+#include <functional>
+
+namespace brindle {
+
+class InvoicePdfWriter {
+public:
+    // The services must outlive the writer and any save dialog it has open.
+    InvoicePdfWriter(LogoStore& logos, Dialogs& dialogs, Files& files, Console& console, const Clock& clock);
+
+    // The document is drawn before the save dialog opens; `done` gets the saved path, or the
+    // failure: "User cancelled save dialog", or the message of what failed.
+    void generatePDF(const InvoiceDocumentData& data, std::function<void(OperationResult)> done);
+
+private:
+    LogoStore& logos_;
+    Dialogs& dialogs_;
+    Files& files_;
+    Console& console_;
+    const Clock& clock_;
+};
+
+}  // namespace brindle

@@ -1,0 +1,121 @@
+#include "invoicing/invoice_pdf_writer.hpp"
+
+#include "core/testing/fakes.hpp"
+#include "core/testing/memory_store.hpp"
+#include "invoicing/invoice_document.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace brindle {
+namespace {
+
+using Level = Console::Level;
+
+InvoiceDocumentData invoice() {
+    InvoiceDocumentData data;
+    data.invoiceNumber = "INV-202503-004";
+    data.invoiceDate = "2025-03-07";
+    data.dueDate = "2025-04-06";
+    data.periodStart = "2025-03-01";
+    data.periodEnd = "2025-03-07";
+    data.projectName = "Website Redesign";
+    data.clientName = "Northwind Traders";
+    data.lineItems = {{"Professional services", 2, 85, 170}};
+    data.subtotal = data.total = 170;
+    return data;
+}
+
+class InvoicePdfWriterTest : public ::testing::Test {
+protected:
+    OperationResult generate() {
+        std::optional<OperationResult> result;
+        writer.generatePDF(invoice(), [&](OperationResult r) { result = std::move(r); });
+        EXPECT_TRUE(result.has_value());
+        return result.value_or(OperationResult{});
+    }
+
+    testing::MemoryStore store;
+    testing::ScriptedDialogs dialogs;
+    testing::MemoryFiles files;
+    testing::RecordingConsole console;
+    testing::FakeClock clock{1'741'354'200'000};
+    LogoStore logos{store, dialogs, files, console};
+    InvoicePdfWriter writer{logos, dialogs, files, console, clock};
+};
+
+TEST_F(InvoicePdfWriterTest, SavesTheDrawnDocumentWhereTheUserChose) {
+    const std::string path = "/home/ana/Invoices/INV-202503-004.pdf";
+    dialogs.saveAnswers.push_back(std::optional<std::string>(path));
+    const auto result = generate();
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(result.filePath, path);
+    EXPECT_FALSE(result.error);
+
+    ASSERT_EQ(dialogs.saveCalls.size(), 1u);
+    EXPECT_EQ(dialogs.saveCalls[0].proposedName, "INV-202503-004.pdf");
+    EXPECT_FALSE(dialogs.saveCalls[0].title);
+    ASSERT_EQ(dialogs.saveCalls[0].filters.size(), 1u);
+    EXPECT_EQ(dialogs.saveCalls[0].filters[0].name, "PDF Files");
+    EXPECT_EQ(dialogs.saveCalls[0].filters[0].extensions, std::vector<std::string>{"pdf"});
+
+    const auto expected = InvoiceDocument(invoice(), std::nullopt).toPdf(clock.nowMs());
+    ASSERT_TRUE(expected.has_value());
+    EXPECT_EQ(files.files[path], std::string(expected->begin(), expected->end()));
+    EXPECT_EQ(console.texts(),
+              (std::vector<std::string>{"Checking for logo...", "Has logo check: false", "Has logo: false",
+                                        "Retrieved logo from localStorage: null", "Logo base64 length: null",
+                                        "Logo base64 preview: null", "PDF saved successfully to: " + path}));
+}
+
+TEST_F(InvoicePdfWriterTest, DrawsTheStoredLogoAndLogsItsStart) {
+    const std::string logo =
+        "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/"
+        "pLvAAAAAElFTkSuQmCC";
+    store.entries = {{std::string(LogoStore::storageKey), logo}};
+    dialogs.saveAnswers.push_back(std::optional<std::string>("/tmp/a.pdf"));
+    EXPECT_TRUE(generate().success);
+    const auto lines = console.texts();
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[2], "Has logo: true");
+    EXPECT_EQ(lines[4], "Logo base64 length: " + std::to_string(logo.size()));
+    EXPECT_EQ(lines[5], "Logo base64 preview: data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEA...");
+    const auto expected = InvoiceDocument(invoice(), logo).toPdf(clock.nowMs());
+    EXPECT_EQ(files.files["/tmp/a.pdf"], std::string(expected->begin(), expected->end()));
+}
+
+TEST_F(InvoicePdfWriterTest, CancelledSaveWritesAndLogsNothing) {
+    const auto result = generate();
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.error, "User cancelled save dialog");
+    EXPECT_FALSE(result.filePath);
+    EXPECT_TRUE(files.files.empty());
+    EXPECT_EQ(console.texts().back(), "Logo base64 preview: null");
+}
+
+TEST_F(InvoicePdfWriterTest, DialogAndWriteFailuresCarryTheirMessage) {
+    const std::string path = "/etc/INV-202503-004.pdf";
+    struct Case {
+        DialogResult answer;
+        std::string error;
+    } const cases[] = {
+        {std::unexpected("the save dialog could not be shown"), "the save dialog could not be shown"},
+        {std::optional<std::string>(path), "forbidden path: " + path},
+    };
+    files.failures[path] = "forbidden path: " + path;
+    for (const auto& c : cases) {
+        console.lines.clear();
+        dialogs.saveAnswers.push_back(c.answer);
+        const auto result = generate();
+        EXPECT_FALSE(result.success);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(console.lines.back(),
+                  (std::pair<Level, std::string>{Level::Error, "Error generating PDF: " + c.error}));
+        EXPECT_TRUE(files.files.empty());
+    }
+}
+
+}  // namespace
+}  // namespace brindle

@@ -1,0 +1,42 @@
+#pragma once
+// The invoice logo: a PNG file the user picks, kept unchanged in the store as a data URL. Every
+// call reads the store afresh; failures become results and console lines, never exceptions.
+
+#include "core/key_value_store.hpp"
+#include "core/platform.hpp"
+#include "invoicing/operation_result.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace brindle {
+
+class LogoStore {
+public:
+    static constexpr std::string_view storageKey = "brindle_invoice_logo";
+
+    // The services must outlive the store; one store serves the whole application.
+    LogoStore(KeyValueStore& store, Dialogs& dialogs, Files& files, Console& console);
+
+    // RFC 4648 Base64 with "=" padding and no line breaks.
+    static std::string uint8ArrayToBase64(std::span<const std::uint8_t> bytes);
+
+    // Asks for a PNG file and stores it as the logo, replacing any earlier one.
+    void uploadLogo(std::function<void(OperationResult)> done);
+    // The stored data URL, or nothing.
+    std::optional<std::string> getLogoBase64();
+    bool hasLogo();
+    OperationResult removeLogo();
+
+private:
+    KeyValueStore& store_;
+    Dialogs& dialogs_;
+    Files& files_;
+    Console& console_;
+};
+
+}  // namespace brindle

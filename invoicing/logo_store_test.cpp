@@ -92,25 +92,25 @@ TEST_F(LogoStoreTest, FailedUploadsKeepTheEarlierLogo) {
     };
     const std::string path = "/home/ana/logo.png";
     const Case cases[] = {
-        {"cancelled", std::nullopt, false, false, "No file selected", {{Level::Log, "No file selected"}}},
+        {"cancelled", std::nullopt, false, false, "No file selected", {Level::Log, "No file selected"}},
         {"dialog failed",
          DialogResult(std::unexpected("no display")),
          false,
          false,
          "Unknown error occurred",
-         {{Level::Error, "Error uploading logo: no display"}}},
+         {Level::Error, "Error uploading logo: no display"}},
         {"unreadable",
          DialogResult(path),
          true,
          false,
          "Unknown error occurred",
-         {{Level::Error, "Error uploading logo: permission denied"}}},
+         {Level::Error, "Error uploading logo: permission denied"}},
         {"store full",
          DialogResult(path),
          false,
          true,
          "QuotaExceededError: the store is full",
-         {{Level::Error, "Error uploading logo: QuotaExceededError: the store is full"}}},
+         {Level::Error, "Error uploading logo: QuotaExceededError: the store is full"}},
     };
     for (const auto& c : cases) {
         store.entries = {{std::string(LogoStore::storageKey), "data:image/png;base64,b2xk"}};

@@ -1,0 +1,151 @@
+#include "tracking/tracker.hpp"
+
+#include "core/records.hpp"
+
+#include <unordered_set>
+
+namespace brindle {
+namespace {
+
+// Entries are quarter-hours, so hours never need rounding: whole hours and 00, 25, 50 or 75.
+std::string hoursText(std::size_t entries) {
+    static constexpr const char* kQuarters[] = {".00", ".25", ".50", ".75"};
+    return std::to_string(entries / 4) + kQuarters[entries % 4];
+}
+
+RecordList without(const RecordList& list, const std::unordered_set<const Record*>& removed) {
+    RecordList kept;
+    kept.reserve(list.size());
+    for (const auto& record : list) {
+        if (!removed.contains(record.get())) kept.push_back(record);
+    }
+    return kept;
+}
+
+}  // namespace
+
+TimeTracker::TimeTracker(AppModel& model, KeyValueStore& store, Clock& clock, Console& console)
+    : model_(model), store_(store), clock_(clock), console_(console) {}
+
+void TimeTracker::open() {
+    currentWeekStart_ = startOfWeek(clock_.nowMs());
+    const auto stored = store_.get(keys::selectedProject);
+    selectedProject_.reset();
+    if (stored && *stored && !(*stored)->empty()) selectedProject_ = **stored;
+    auto invoices = store_.getList(keys::invoices);
+    invoices_ = invoices && *invoices ? std::move(**invoices) : RecordList{};
+    keepSelection();
+}
+
+void TimeTracker::keepSelection() {
+    const auto kept =
+        selectedProject_ ? store_.set(keys::selectedProject, *selectedProject_) : store_.remove(keys::selectedProject);
+    if (!kept) console_.error("Failed to save selected project to localStorage: " + kept.error());
+}
+
+void TimeTracker::onProjectSelect(std::optional<std::string> id) {
+    if (id == selectedProject_) return;
+    selectedProject_ = std::move(id);
+    keepSelection();
+}
+
+std::string TimeTracker::onProjectAdd(std::string_view name, std::string_view color) {
+    std::string id = std::to_string(clock_.nowMs());
+    RecordList projects = model_.projects();
+    projects.push_back(makeRecord(Json{{"id", id}, {"name", name}, {"color", color}}));
+    model_.setProjects(std::move(projects));
+    return id;
+}
+
+void TimeTracker::onProjectUpdate(std::string_view id, const Json& fields) {
+    RecordList projects;
+    for (const auto& project : model_.projects()) {
+        projects.push_back(ProjectRecord(project->json()).id() == id ? makeRecord(withFields(project->json(), fields))
+                                                                     : project);
+    }
+    model_.setProjects(std::move(projects));
+}
+
+void TimeTracker::onProjectDelete(std::string_view id) {
+    RecordList projects;
+    for (const auto& project : model_.projects()) {
+        if (ProjectRecord(project->json()).id() != id) projects.push_back(project);
+    }
+    model_.setProjects(std::move(projects));
+    RecordList entries;
+    for (const auto& entry : model_.timeEntries()) {
+        if (TimeEntryRecord(entry->json()).projectId() != id) entries.push_back(entry);
+    }
+    model_.setTimeEntries(std::move(entries));
+    if (selectedProject_ == id) onProjectSelect(std::nullopt);
+}
+
+void TimeTracker::onWeekNavigate(WeekStep step) { currentWeekStart_ = navigateWeek(currentWeekStart_, step); }
+
+void TimeTracker::onGoToCurrentWeek() { currentWeekStart_ = startOfWeek(clock_.nowMs()); }
+
+void TimeTracker::onTimeEntriesBulkSet(std::span<const CellRef> cells, std::string_view projectId,
+                                       std::string_view description) {
+    const EntryIndex& current = index();
+    std::unordered_set<std::string> keys;
+    std::vector<const CellRef*> saved;
+    for (const auto& cell : cells) {
+        if (keys.insert(cellKey(cell.day, cell.slot)).second) saved.push_back(&cell);
+    }
+    // The project's entries in those cells, found through the day index; entries of other projects stay.
+    std::unordered_set<const Record*> replaced;
+    for (const CellRef* cell : saved) {
+        for (const Record* record : current.onDay(cell->day)) {
+            const TimeEntryRecord entry(record->json());
+            if (entry.projectId() == projectId && entry.timeSlot() == cell->slot) replaced.insert(record);
+        }
+    }
+    RecordList entries = without(current.entries(), replaced);
+    const std::string savedAt = std::to_string(clock_.nowMs());
+    for (std::size_t position = 0; position < saved.size(); ++position) {
+        Json entry = {{"id", savedAt + "-" + std::to_string(position)},
+                      {"projectId", projectId},
+                      {"day", saved[position]->day},
+                      {"timeSlot", saved[position]->slot}};
+        if (!description.empty()) entry["description"] = description;
+        entries.push_back(makeRecord(std::move(entry)));
+    }
+    model_.setTimeEntries(std::move(entries));
+}
+
+const Record* TimeTracker::ownEntry(const EntryIndex& current, const CellRef& cell) const {
+    for (const Record* record : current.onDay(cell.day)) {
+        const TimeEntryRecord entry(record->json());
+        if (entry.projectId() == *selectedProject_ && entry.timeSlot() == cell.slot) return record;
+    }
+    return nullptr;
+}
+
+bool TimeTracker::deleteOwnEntries(std::span<const CellRef> cells) {
+    if (!selectedProject_) return false;
+    // The entries themselves are removed, not everything sharing their ids, so that a duplicate id in
+    // stored data cannot take another project's entry with it.
+    const EntryIndex& current = index();
+    std::unordered_set<const Record*> own;
+    for (const auto& cell : cells) {
+        if (const Record* entry = ownEntry(current, cell)) own.insert(entry);
+    }
+    if (own.empty()) return false;
+    model_.setTimeEntries(without(current.entries(), own));
+    return true;
+}
+
+std::string TimeTracker::getTotalHours(std::string_view projectId) { return hoursText(index().countOf(projectId)); }
+
+std::string TimeTracker::totalHours() { return hoursText(model_.timeEntries().size()); }
+
+WeekView TimeTracker::weekView() {
+    return buildWeekView(currentWeekStart_, model_.projects(), index(), selectedProject_);
+}
+
+const EntryIndex& TimeTracker::index() {
+    index_.sync(model_.timeEntries());
+    return index_;
+}
+
+}  // namespace brindle

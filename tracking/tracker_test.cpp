@@ -1,0 +1,221 @@
+#include "tracking/tracker.hpp"
+
+#include "core/records.hpp"
+#include "core/testing/fakes.hpp"
+#include "core/testing/memory_store.hpp"
+
+#include <gtest/gtest.h>
+
+namespace brindle {
+namespace {
+
+using testing::FakeClock;
+using testing::MemoryStore;
+using testing::RecordingBackupScheduler;
+using testing::RecordingConsole;
+using testing::ScopedTimeZone;
+
+constexpr std::int64_t kSavedAt = 1'704'704'400'000;  // 2024-01-08T09:00Z
+
+struct TrackerTest : ::testing::Test {
+    TrackerTest() {
+        store.set(keys::projects, R"([{"id":"1","name":"Alpha","color":"blue","defaultWorkDescription":"Dev"},)"
+                                  R"({"id":"2","name":"Beta","color":"green"}])");
+        store.set(keys::timeEntries, R"([{"id":"old-0","projectId":"1","day":"2024-01-08","timeSlot":36},)"
+                                     R"({"id":"other-0","projectId":"2","day":"2024-01-08","timeSlot":36},)"
+                                     R"({"id":"old-1","projectId":"1","day":"2024-01-08","timeSlot":40}])");
+        model.load();
+    }
+
+    std::optional<std::string> stored(std::string_view key) { return store.get(key).value(); }
+
+    ScopedTimeZone zone{"Europe/London"};
+    MemoryStore store;
+    RecordingBackupScheduler backup;
+    RecordingConsole console;
+    FakeClock clock{kSavedAt};
+    AppModel model{store, backup, console};
+    TimeTracker tracker{model, store, clock, console};
+};
+
+TEST_F(TrackerTest, OpeningReadsTheStoredSelectionAndWritesItBack) {
+    struct Case {
+        std::optional<std::string> stored;
+        bool readFails;
+        std::optional<std::string> selected;
+    };
+    const Case cases[] = {
+        {std::nullopt, false, std::nullopt},
+        {"", false, std::nullopt},  // an empty value is removed
+        {"2", false, "2"},
+        {"2", true, std::nullopt},
+        {"gone", false, "gone"},  // kept although no project has that id
+    };
+    for (const auto& c : cases) {
+        store.remove(keys::selectedProject);
+        if (c.stored) store.set(keys::selectedProject, *c.stored);
+        if (c.readFails) store.failReads = "disk error";
+        tracker.open();
+        store.failReads.reset();
+        EXPECT_EQ(tracker.selectedProject(), c.selected) << c.stored.value_or("(absent)");
+        EXPECT_EQ(stored(keys::selectedProject), c.selected) << c.stored.value_or("(absent)");
+    }
+    EXPECT_TRUE(console.lines.empty());
+    EXPECT_EQ(backup.requests, 0);  // keeping the selection schedules no backup
+}
+
+TEST_F(TrackerTest, SelectionIsStoredRawRemovedWhenClearedAndKeptInMemoryWhenTheStoreFails) {
+    tracker.open();
+    tracker.onProjectSelect("1");
+    EXPECT_EQ(stored(keys::selectedProject), "1");
+    tracker.onProjectSelect(std::nullopt);
+    EXPECT_EQ(stored(keys::selectedProject), std::nullopt);
+
+    store.failWrites[std::string(keys::selectedProject)] = "QuotaExceededError";
+    tracker.onProjectSelect("2");
+    EXPECT_EQ(tracker.selectedProject(), "2");
+    EXPECT_EQ(console.texts(),
+              std::vector<std::string>{"Failed to save selected project to localStorage: QuotaExceededError"});
+    store.failWrites.clear();
+    tracker.onProjectSelect("1");
+    EXPECT_EQ(stored(keys::selectedProject), "1");
+}
+
+TEST_F(TrackerTest, TheCurrentWeekOfASundayBeganSixDaysBefore) {
+    clock.set(testing::localMoment(2024, 1, 14, 23, 30));
+    tracker.open();
+    EXPECT_EQ(tracker.weekView().title, "Week of 1/8 - 14");
+    tracker.onWeekNavigate(WeekStep::Next);
+    EXPECT_EQ(tracker.weekView().title, "Week of 1/15 - 21");
+    tracker.onWeekNavigate(WeekStep::Previous);
+    tracker.onWeekNavigate(WeekStep::Previous);
+    EXPECT_EQ(tracker.weekView().title, "Week of 1/1 - 7");
+    tracker.onGoToCurrentWeek();
+    EXPECT_EQ(tracker.weekView().title, "Week of 1/8 - 14");
+}
+
+TEST_F(TrackerTest, SavingCellsReplacesTheProjectsEntriesAndAppendsNewOnesInSelectionOrder) {
+    tracker.open();
+    const std::vector<CellRef> cells = {{"2024-01-08", 37}, {"2024-01-08", 36}, {"2024-01-09", 0}, {"2024-01-08", 37}};
+    tracker.onTimeEntriesBulkSet(cells, "1", " Design review ");
+    EXPECT_EQ(
+        stored(keys::timeEntries),
+        R"([{"id":"other-0","projectId":"2","day":"2024-01-08","timeSlot":36},)"
+        R"({"id":"old-1","projectId":"1","day":"2024-01-08","timeSlot":40},)"
+        R"({"id":"1704704400000-0","projectId":"1","day":"2024-01-08","timeSlot":37,"description":" Design review "},)"
+        R"({"id":"1704704400000-1","projectId":"1","day":"2024-01-08","timeSlot":36,"description":" Design review "},)"
+        R"({"id":"1704704400000-2","projectId":"1","day":"2024-01-09","timeSlot":0,"description":" Design review "}])");
+
+    // Saving again with an empty description: new ids, no description field at all.
+    clock.advance(1000);
+    const std::vector<CellRef> again = {{"2024-01-09", 0}};
+    tracker.onTimeEntriesBulkSet(again, "1", "");
+    const auto list = parseRecordList(*stored(keys::timeEntries)).value();
+    EXPECT_EQ(list.back()->text(), R"({"id":"1704704401000-0","projectId":"1","day":"2024-01-09","timeSlot":0})");
+    EXPECT_EQ(list.size(), 5u);
+}
+
+TEST_F(TrackerTest, SavingOverAnotherProjectsEntryKeepsItAndTheCellCountsBoth) {
+    tracker.open();
+    tracker.onProjectSelect("2");
+    const std::vector<CellRef> cells = {{"2024-01-08", 40}};
+    tracker.onTimeEntriesBulkSet(cells, "2", "");
+    const auto view = tracker.weekView();
+    ASSERT_EQ(view.filled.size(), 2u);
+    EXPECT_EQ(view.filled[1], (FilledCell{0, 40, "", "Beta - No description (2 projects total)"}));
+    EXPECT_NE(stored(keys::timeEntries)->find(R"("id":"old-1")"), std::string::npos);
+}
+
+TEST_F(TrackerTest, DeletingSelectedCellsRemovesOnlyTheSelectedProjectsOwnEntries) {
+    // A duplicate id in stored data: the other project's entry shares the id of an entry being deleted.
+    store.set(keys::timeEntries, R"([{"id":"x","projectId":"1","day":"2024-01-08","timeSlot":36},)"
+                                 R"({"id":"x","projectId":"2","day":"2024-01-08","timeSlot":36},)"
+                                 R"({"id":"y","projectId":"1","day":"2024-01-08","timeSlot":37}])");
+    model.load();
+    tracker.open();
+    tracker.onProjectSelect("1");
+    const std::vector<CellRef> cells = {{"2024-01-08", 36}, {"2024-01-08", 38}};
+    EXPECT_TRUE(tracker.deleteOwnEntries(cells));
+    EXPECT_EQ(stored(keys::timeEntries), R"([{"id":"x","projectId":"2","day":"2024-01-08","timeSlot":36},)"
+                                         R"({"id":"y","projectId":"1","day":"2024-01-08","timeSlot":37}])");
+}
+
+TEST_F(TrackerTest, DeletingCellsWithoutOwnEntriesStoresNothing) {
+    tracker.open();
+    tracker.onProjectSelect("2");
+    const auto before = stored(keys::timeEntries);
+    const int requests = backup.requests;
+    const std::vector<CellRef> cells = {{"2024-01-08", 40}, {"2024-01-10", 0}};
+    EXPECT_FALSE(tracker.deleteOwnEntries(cells));
+    EXPECT_EQ(stored(keys::timeEntries), before);
+    EXPECT_EQ(backup.requests, requests);
+    tracker.onProjectSelect(std::nullopt);
+    EXPECT_FALSE(tracker.deleteOwnEntries(cells));
+}
+
+TEST_F(TrackerTest, ProjectsAreAddedWithATimeIdAndUpdatedInPlace) {
+    tracker.open();
+    EXPECT_EQ(tracker.onProjectAdd("  New  ", "yellow"), "1704704400000");
+    tracker.onProjectUpdate("1", Json{{"rate", 75}, {"name", "Alpha 2"}});
+    EXPECT_EQ(stored(keys::projects),
+              R"([{"id":"1","name":"Alpha 2","color":"blue","defaultWorkDescription":"Dev","rate":75},)"
+              R"({"id":"2","name":"Beta","color":"green"},)"
+              R"({"id":"1704704400000","name":"  New  ","color":"yellow"}])");
+}
+
+TEST_F(TrackerTest, DeletingAProjectStoresProjectsThenEntriesThenDropsTheSelection) {
+    store.set(keys::invoices, R"([{"id":"9","projectId":"1","status":"paid"}])");
+    tracker.open();
+    tracker.onProjectSelect("1");
+    std::vector<std::string> order;
+    backup.onRequest = [&] {
+        order.push_back(stored(keys::timeEntries)->find("old-0") == std::string::npos ? "entries" : "projects");
+    };
+    tracker.onProjectDelete("1");
+    EXPECT_EQ(order, (std::vector<std::string>{"projects", "entries"}));
+    EXPECT_EQ(stored(keys::projects), R"([{"id":"2","name":"Beta","color":"green"}])");
+    EXPECT_EQ(stored(keys::timeEntries), R"([{"id":"other-0","projectId":"2","day":"2024-01-08","timeSlot":36}])");
+    EXPECT_EQ(tracker.selectedProject(), std::nullopt);
+    EXPECT_EQ(stored(keys::selectedProject), std::nullopt);
+    EXPECT_EQ(stored(keys::invoices), R"([{"id":"9","projectId":"1","status":"paid"}])");
+
+    tracker.onProjectSelect("2");
+    tracker.onProjectDelete("other");
+    EXPECT_EQ(tracker.selectedProject(), "2");
+}
+
+TEST_F(TrackerTest, HoursCountQuarterHoursWithTwoDecimals) {
+    tracker.open();
+    EXPECT_EQ(tracker.getTotalHours("1"), "0.50");
+    EXPECT_EQ(tracker.getTotalHours("3"), "0.00");
+    EXPECT_EQ(tracker.totalHours(), "0.75");
+    const std::pair<std::size_t, const char*> cases[] = {{0, "0.00"}, {3, "0.75"}, {10, "2.50"}, {400, "100.00"}};
+    for (const auto& [count, hours] : cases) {
+        std::vector<CellRef> cells;
+        for (std::size_t i = 0; i < count; ++i)
+            cells.push_back({"2024-02-0" + std::to_string(1 + i / 96), static_cast<int>(i % 96)});
+        cells.push_back(
+            {i < 96 ? "2024-02-01" : "2024-02-0" + std::to_string(2 + i / 96 - 1), static_cast<int>(i % 96)});
+        tracker.onTimeEntriesBulkSet(cells, "7", "");
+        EXPECT_EQ(tracker.getTotalHours("7"), hours) << count;
+        tracker.onProjectDelete("7");
+    }
+    // Entries of a project that no longer exists still count in the total.
+    tracker.onProjectDelete("2");
+    model.setTimeEntries(parseRecordList(R"([{"id":"a","projectId":"2","day":"2024-01-08","timeSlot":1}])").value());
+    EXPECT_EQ(tracker.totalHours(), "0.25");
+}
+
+TEST_F(TrackerTest, TheInvoiceSnapshotIsReadEachTimeThePageOpens) {
+    store.set(keys::invoices, "not json");
+    tracker.open();
+    EXPECT_TRUE(tracker.invoices().empty());
+    store.set(keys::invoices, R"([{"id":"9","status":"sent"}])");
+    EXPECT_TRUE(tracker.invoices().empty());
+    tracker.open();
+    ASSERT_EQ(tracker.invoices().size(), 1u);
+    EXPECT_EQ(tracker.invoices()[0]->text(), R"({"id":"9","status":"sent"})");
+}
+
+}  // namespace
+}  // namespace brindle

@@ -192,10 +192,9 @@ TEST_F(TrackerTest, HoursCountQuarterHoursWithTwoDecimals) {
     const std::pair<std::size_t, const char*> cases[] = {{0, "0.00"}, {3, "0.75"}, {10, "2.50"}, {400, "100.00"}};
     for (const auto& [count, hours] : cases) {
         std::vector<CellRef> cells;
-        for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t i = 0; i < count; ++i) {
             cells.push_back({"2024-02-0" + std::to_string(1 + i / 96), static_cast<int>(i % 96)});
-        cells.push_back(
-            {i < 96 ? "2024-02-01" : "2024-02-0" + std::to_string(2 + i / 96 - 1), static_cast<int>(i % 96)});
+        }
         tracker.onTimeEntriesBulkSet(cells, "7", "");
         EXPECT_EQ(tracker.getTotalHours("7"), hours) << count;
         tracker.onProjectDelete("7");

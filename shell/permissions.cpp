@@ -17,6 +17,10 @@ PermissionSet mainCapability() {
                 "fs.readFile", "fs.readTextFile", "fs.writeFile", "fs.writeTextFile", "fs.create", "fs.exists",
                 // the application frame
                 "app.load", "app.firstDisplayed", "app.acceptDisclaimer", "app.dataRestored",
+                // the time tracker
+                "tracker.open", "tracker.selectProject", "tracker.navigateWeek", "tracker.currentWeek",
+                "tracker.saveCells", "tracker.deleteCells", "tracker.addProject", "tracker.updateProject",
+                "tracker.deleteProject",
             },
     };
 }

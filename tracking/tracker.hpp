@@ -25,7 +25,7 @@ public:
     // at once) and a new invoice snapshot.
     void open();
 
-    [[nodiscard]] std::int64_t currentWeekStart() const { return currentWeekStart_; }
+    [[nodiscard]] const RecordList& projects() const { return model_.projects(); }
     [[nodiscard]] const std::optional<std::string>& selectedProject() const { return selectedProject_; }
     // Read once when the page opens, never written.
     [[nodiscard]] const RecordList& invoices() const { return invoices_; }

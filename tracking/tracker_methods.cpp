@@ -1,0 +1,123 @@
+#include "tracking/tracker_methods.hpp"
+
+#include "core/records.hpp"
+#include "tracking/palette.hpp"
+
+#include <utility>
+
+namespace brindle {
+namespace {
+
+std::expected<std::vector<CellRef>, std::string> cellsOf(const Json& params) {
+    const auto list = Params(params).value("cells");
+    if (!list) return std::unexpected(list.error());
+    const std::string wrong = "invalid args: `cells` must be a list of cell keys";
+    if (!list->is_array()) return std::unexpected(wrong);
+    std::vector<CellRef> cells;
+    for (const auto& key : *list) {
+        const auto cell = key.is_string() ? parseCellKey(key.get_ref<const std::string&>()) : std::nullopt;
+        if (!cell) return std::unexpected(wrong);
+        cells.push_back(*cell);
+    }
+    return cells;
+}
+
+// Registers a method that changes the tracker and answers with the state afterwards.
+template <typename Change>
+void add(Channel& channel, std::string name, TimeTracker& tracker, Change change) {
+    channel.add(std::move(name), [&tracker, change](const Json& params, Reply reply) {
+        const std::expected<void, std::string> changed = change(params);
+        if (!changed) {
+            reply(std::unexpected(changed.error()));
+            return;
+        }
+        reply(trackerState(tracker));
+    });
+}
+
+}  // namespace
+
+Json trackerState(TimeTracker& tracker) {
+    Json cards = Json::array();
+    for (const auto& record : tracker.projects()) {
+        const ProjectRecord project(record->json());
+        cards.push_back({{"id", project.id()},
+                         {"name", project.name()},
+                         {"color", isProjectColor(project.color()) ? Json(project.color()) : Json()},
+                         {"hours", tracker.getTotalHours(project.id())}});
+    }
+    const auto& selected = tracker.selectedProject();
+    return {
+        {"selectedProject", selected ? Json(*selected) : Json()},
+        {"projects", std::move(cards)},
+        {"totalHours", tracker.totalHours()},
+        {"week", toJson(tracker.weekView())},
+    };
+}
+
+void addTrackerMethods(Channel& channel, TimeTracker& tracker) {
+    using Done = std::expected<void, std::string>;
+    add(channel, "tracker.open", tracker, [&tracker](const Json&) -> Done {
+        tracker.open();
+        return {};
+    });
+    add(channel, "tracker.selectProject", tracker, [&tracker](const Json& params) -> Done {
+        auto id = Params(params).optionalString("projectId");
+        if (!id) return std::unexpected(id.error());
+        tracker.onProjectSelect(std::move(*id));
+        return {};
+    });
+    add(channel, "tracker.navigateWeek", tracker, [&tracker](const Json& params) -> Done {
+        const auto direction = Params(params).string("direction");
+        if (!direction) return std::unexpected(direction.error());
+        const auto step = parseWeekStep(*direction);
+        if (!step) return std::unexpected("invalid args: `direction` must be \"prev\" or \"next\"");
+        tracker.onWeekNavigate(*step);
+        return {};
+    });
+    add(channel, "tracker.currentWeek", tracker, [&tracker](const Json&) -> Done {
+        tracker.onGoToCurrentWeek();
+        return {};
+    });
+    add(channel, "tracker.saveCells", tracker, [&tracker](const Json& params) -> Done {
+        const auto cells = cellsOf(params);
+        if (!cells) return std::unexpected(cells.error());
+        const auto description = Params(params).string("description");
+        if (!description) return std::unexpected(description.error());
+        const auto& project = tracker.selectedProject();
+        if (!project) return std::unexpected("no project is selected");
+        tracker.onTimeEntriesBulkSet(*cells, *project, *description);
+        return {};
+    });
+    add(channel, "tracker.deleteCells", tracker, [&tracker](const Json& params) -> Done {
+        const auto cells = cellsOf(params);
+        if (!cells) return std::unexpected(cells.error());
+        tracker.deleteOwnEntries(*cells);
+        return {};
+    });
+    add(channel, "tracker.addProject", tracker, [&tracker](const Json& params) -> Done {
+        const auto name = Params(params).string("name");
+        if (!name) return std::unexpected(name.error());
+        const auto color = Params(params).string("color");
+        if (!color) return std::unexpected(color.error());
+        tracker.onProjectAdd(*name, *color);
+        return {};
+    });
+    add(channel, "tracker.updateProject", tracker, [&tracker](const Json& params) -> Done {
+        const auto id = Params(params).string("id");
+        if (!id) return std::unexpected(id.error());
+        const auto fields = Params(params).value("fields");
+        if (!fields) return std::unexpected(fields.error());
+        if (!fields->is_object()) return std::unexpected("invalid args: `fields` must be an object");
+        tracker.onProjectUpdate(*id, *fields);
+        return {};
+    });
+    add(channel, "tracker.deleteProject", tracker, [&tracker](const Json& params) -> Done {
+        const auto id = Params(params).string("id");
+        if (!id) return std::unexpected(id.error());
+        tracker.onProjectDelete(*id);
+        return {};
+    });
+}
+
+}  // namespace brindle

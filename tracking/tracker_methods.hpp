@@ -1,0 +1,25 @@
+#pragma once
+// The page's calls for the time tracker ("tracker.*"). Each answers with the whole tracker state:
+// {selectedProject: id|null, projects: [{id, name, color: palette name|null, hours}], totalHours,
+//  week: the week view of the displayed week and the selected project}.
+//
+// tracker.open          {}                                -> state  the page is shown; starts it afresh
+// tracker.selectProject {projectId: id|null}              -> state
+// tracker.navigateWeek  {direction: "prev"|"next"}        -> state
+// tracker.currentWeek   {}                                -> state  "Today"
+// tracker.saveCells     {cells: [cell key], description}  -> state  as entries of the selected project
+// tracker.deleteCells   {cells: [cell key]}               -> state  the selected project's entries there
+// tracker.addProject    {name, color}                     -> state
+// tracker.updateProject {id, fields: {name: value, ...}}  -> state
+// tracker.deleteProject {id}                              -> state
+
+#include "shell/channel.hpp"
+#include "tracking/tracker.hpp"
+
+namespace brindle {
+
+[[nodiscard]] Json trackerState(TimeTracker& tracker);
+
+void addTrackerMethods(Channel& channel, TimeTracker& tracker);
+
+}  // namespace brindle

@@ -1,0 +1,129 @@
+#include "tracking/tracker_methods.hpp"
+
+#include "core/records.hpp"
+#include "core/testing/fakes.hpp"
+#include "core/testing/memory_store.hpp"
+#include "shell/permissions.hpp"
+
+#include <gtest/gtest.h>
+
+namespace brindle {
+namespace {
+
+struct TrackerMethodsTest : ::testing::Test {
+    TrackerMethodsTest() {
+        store.set(keys::projects, R"([{"id":"1","name":"Alpha","color":"blue"},{"id":"2","name":"Beta","color":"x"}])");
+        store.set(keys::timeEntries, R"([{"id":"a","projectId":"2","day":"2024-01-08","timeSlot":36}])");
+        model.load();
+        addTrackerMethods(channel, tracker);
+    }
+
+    // The reply of one call: its result, or its failure text.
+    std::expected<Json, std::string> call(std::string_view method, const Json& params = Json::object()) {
+        std::string answer;
+        const Json message = {{"id", 1}, {"method", method}, {"params", params}};
+        channel.receive(message.dump(), [&](std::string text) { answer = std::move(text); });
+        const Json reply = Json::parse(answer);
+        if (!reply["ok"].get<bool>()) return std::unexpected(reply["error"].get<std::string>());
+        return reply["result"];
+    }
+    std::optional<std::string> stored(std::string_view key) { return store.get(key).value(); }
+
+    testing::ScopedTimeZone zone{"Europe/London"};
+    testing::MemoryStore store;
+    testing::RecordingBackupScheduler backup;
+    testing::RecordingConsole console;
+    testing::FakeClock clock;  // Monday 8 January 2024, 08:00 UTC
+    AppModel model{store, backup, console};
+    TimeTracker tracker{model, store, clock, console};
+    Channel channel{mainCapability()};
+};
+
+TEST_F(TrackerMethodsTest, EveryCallAnswersWithTheWholeState) {
+    const auto opened = call("tracker.open");
+    ASSERT_TRUE(opened) << opened.error();
+    EXPECT_EQ((*opened)["selectedProject"], nullptr);
+    EXPECT_EQ((*opened)["projects"], Json::parse(R"([{"id":"1","name":"Alpha","color":"blue","hours":"0.00"},)"
+                                                 R"({"id":"2","name":"Beta","color":null,"hours":"0.25"}])"));
+    EXPECT_EQ((*opened)["totalHours"], "0.25");
+    EXPECT_EQ((*opened)["week"]["title"], "Week of 1/8 - 14");
+    EXPECT_EQ((*opened)["week"]["empty"]["look"], "unavailable");
+
+    const auto selected = call("tracker.selectProject", {{"projectId", "2"}});
+    ASSERT_TRUE(selected) << selected.error();
+    EXPECT_EQ((*selected)["selectedProject"], "2");
+    EXPECT_EQ((*selected)["week"]["filled"].size(), 1u);
+    EXPECT_EQ(stored(keys::selectedProject), "2");
+
+    const auto next = call("tracker.navigateWeek", {{"direction", "next"}});
+    ASSERT_TRUE(next) << next.error();
+    EXPECT_EQ((*next)["week"]["title"], "Week of 1/15 - 21");
+    EXPECT_TRUE((*next)["week"]["filled"].empty());
+    EXPECT_EQ((*call("tracker.currentWeek"))["week"]["title"], "Week of 1/8 - 14");
+    EXPECT_EQ((*call("tracker.selectProject", {{"projectId", nullptr}}))["selectedProject"], nullptr);
+    EXPECT_EQ(stored(keys::selectedProject), std::nullopt);
+}
+
+TEST_F(TrackerMethodsTest, CellsAreSavedAndDeletedByTheirKeysForTheSelectedProject) {
+    call("tracker.open");
+    call("tracker.selectProject", {{"projectId", "1"}});
+    const auto saved =
+        call("tracker.saveCells", {{"cells", {"2024-01-08|36", "2024-01-08|37"}}, {"description", "Design"}});
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(
+        (*saved)["week"]["filled"],
+        Json::parse(R"json([{"column":0,"slot":36,"text":"Design","tooltip":"Alpha - Design (2 projects total)"},)json"
+                    R"json({"column":0,"slot":37,"text":"Design","tooltip":"Alpha - Design"}])json"));
+    EXPECT_EQ((*saved)["projects"][0]["hours"], "0.50");
+
+    const auto deleted = call("tracker.deleteCells", {{"cells", {"2024-01-08|37", "2024-01-09|0"}}});
+    ASSERT_TRUE(deleted) << deleted.error();
+    EXPECT_EQ((*deleted)["week"]["filled"].size(), 1u);
+    EXPECT_EQ((*deleted)["totalHours"], "0.50");
+}
+
+TEST_F(TrackerMethodsTest, BadCallsAreRefusedWithoutChangingAnything) {
+    call("tracker.open");
+    struct Case {
+        const char* method;
+        Json params;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"tracker.saveCells", {{"cells", {"2024-01-08|36"}}, {"description", ""}}, "no project is selected"},
+        {"tracker.navigateWeek", {{"direction", "up"}}, "invalid args: `direction` must be \"prev\" or \"next\""},
+        {"tracker.selectProject", {{"projectId", 5}}, "invalid args: `projectId` must be a string or null"},
+        {"tracker.deleteCells", {{"cells", "2024-01-08|36"}}, "invalid args: `cells` must be a list of cell keys"},
+        {"tracker.deleteCells", {{"cells", {"2024-01-08|96"}}}, "invalid args: `cells` must be a list of cell keys"},
+        {"tracker.deleteCells", {{"cells", {"2024-13-08|1"}}}, "invalid args: `cells` must be a list of cell keys"},
+        {"tracker.updateProject", {{"id", "1"}, {"fields", "x"}}, "invalid args: `fields` must be an object"},
+        {"tracker.addProject", {{"name", "New"}}, "invalid args: missing required key color"},
+    };
+    const auto entries = stored(keys::timeEntries);
+    const auto projects = stored(keys::projects);
+    for (const auto& c : cases) {
+        const auto reply = call(c.method, c.params);
+        ASSERT_FALSE(reply) << c.method;
+        EXPECT_EQ(reply.error(), c.error) << c.method;
+    }
+    call("tracker.selectProject", {{"projectId", "1"}});
+    EXPECT_FALSE(call("tracker.saveCells", {{"cells", {"2024-01-08|36", 7}}, {"description", ""}}));
+    EXPECT_EQ(stored(keys::timeEntries), entries);
+    EXPECT_EQ(stored(keys::projects), projects);
+}
+
+TEST_F(TrackerMethodsTest, ProjectsAreAddedUpdatedAndDeleted) {
+    call("tracker.open");
+    const auto added = call("tracker.addProject", {{"name", "Gamma"}, {"color", "yellow"}});
+    ASSERT_TRUE(added) << added.error();
+    EXPECT_EQ((*added)["projects"][2], Json::parse(R"({"id":"1704700800000","name":"Gamma","color":"yellow",)"
+                                                   R"("hours":"0.00"})"));
+    const auto updated = call("tracker.updateProject", {{"id", "2"}, {"fields", {{"color", "teal"}}}});
+    EXPECT_EQ((*updated)["projects"][1]["color"], "teal");
+    const auto deleted = call("tracker.deleteProject", {{"id", "2"}});
+    EXPECT_EQ((*deleted)["projects"].size(), 2u);
+    EXPECT_EQ((*deleted)["totalHours"], "0.00");
+}
+
+}  // namespace
+}  // namespace brindle

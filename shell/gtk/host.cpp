@@ -369,6 +369,22 @@ WebKitWebView* createWebView(Host& host) {
     return view;
 }
 
+// After the load, two animation frames: the first frame of the page has been painted.
+void reportPageShown(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(reportPageShown), data);
+    webkit_web_view_call_async_javascript_function(
+        view, "return new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))", -1,
+        nullptr, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer target) {
+            if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr)) {
+                g_object_unref(value);
+            }
+            static_cast<Host*>(target)->options.pageShown();
+        },
+        data);
+}
+
 void openMainWindow(GtkApplication* application, gpointer data) {
     auto& host = *static_cast<Host*>(data);
     host.window = gtk_application_window_new(application);
@@ -406,6 +422,7 @@ void openMainWindow(GtkApplication* application, gpointer data) {
                      }),
                      &host);
 
+    if (host.options.pageShown) g_signal_connect(host.view, "load-changed", G_CALLBACK(reportPageShown), &host);
     webkit_web_view_load_uri(host.view, host.context->startUrl.c_str());
     gtk_widget_show_all(host.window);
     gtk_window_present(GTK_WINDOW(host.window));

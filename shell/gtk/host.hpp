@@ -14,6 +14,8 @@ struct HostOptions {
     bool automation = false;
     // Replaces the native dialogs (the e2e test host only).
     std::function<std::unique_ptr<Dialogs>()> scriptedDialogs;
+    // Called once the page has loaded and painted its first frame (the start-up benchmark only).
+    std::function<void()> pageShown;
 };
 
 // Runs the application until the user quits. Returns the process exit status: 0, or 101 when

@@ -9,6 +9,7 @@
 #include "shell/path_scope.hpp"
 #include "shell/scoped_dialogs.hpp"
 #include "shell/service_methods.hpp"
+#include "tracking/tracker_methods.hpp"
 
 #include <iostream>
 
@@ -40,6 +41,8 @@ std::unique_ptr<Application> compose(const HostServices& host) {
     app->backup = std::make_unique<AnnouncingBackupScheduler>(host.console);
     app->model = std::make_unique<AppModel>(*app->store, *app->backup, host.console);
     addAppMethods(host.channel, *app->model);
+    app->tracker = std::make_unique<TimeTracker>(*app->model, *app->store, host.clock, host.console);
+    addTrackerMethods(host.channel, *app->tracker);
 
     host.channel.add("app.info", [](const Json&, Reply reply) {
         reply(Json{{"productName", identity::productName}, {"version", identity::version}});

@@ -8,6 +8,7 @@
 #include "core/platform.hpp"
 #include "shell/channel.hpp"
 #include "shell/path_scope.hpp"
+#include "tracking/tracker.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -37,6 +38,7 @@ struct Application {
     std::unique_ptr<KeyValueStore> store;
     std::unique_ptr<BackupScheduler> backup;
     std::unique_ptr<AppModel> model;
+    std::unique_ptr<TimeTracker> tracker;
 };
 
 // Nothing, after writing the reason to standard error, when the store cannot be opened.

@@ -206,8 +206,9 @@ export class App {
   }
 }
 
-/** Starts the application. Pass `home` to start again on the data of an earlier run. */
-export async function launch({ home = makeHome(), dialogs = {} } = {}) {
+/** Starts the application. Pass `home` to start again on the data of an earlier run, `nativeDialogs` for the
+ * real GTK dialogs instead of scripted ones. */
+export async function launch({ home = makeHome(), dialogs = {}, nativeDialogs = false } = {}) {
   assert.ok(hostBinary, "BRINDLE_E2E_HOST must name the e2e test host");
   const xvfb = await startXvfb();
   const port = await freePort();
@@ -245,7 +246,10 @@ export async function launch({ home = makeHome(), dialogs = {} } = {}) {
     body: JSON.stringify({
       capabilities: {
         alwaysMatch: {
-          "webkitgtk:browserOptions": { binary: hostBinary, args: [`--dialog-script=${dialogScript}`] },
+          "webkitgtk:browserOptions": {
+            binary: hostBinary,
+            args: nativeDialogs ? [] : [`--dialog-script=${dialogScript}`],
+          },
         },
       },
     }),

@@ -1,0 +1,85 @@
+// The real GTK dialogs under Xvfb: a save dialog answered by typing a path, whose file can then be
+// written although it lies outside the user's folders, and the message box and confirmation that
+// replace window.alert and window.confirm.
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { withApp, assert, sleep, outputFolder } from "./harness.mjs";
+import { call, replyOf, startCall } from "./native_calls.mjs";
+
+// The id of the visible window with this title that is not `except`, once it is mapped.
+async function dialogWindow(app, title, except = "") {
+  const env = { ...process.env, DISPLAY: app.xvfb.display };
+  for (let attempt = 0; attempt < 100; attempt++) {
+    try {
+      const ids = execFileSync("xdotool", ["search", "--onlyvisible", "--name", `^${title}$`], { env })
+        .toString()
+        .trim()
+        .split("\n")
+        .filter((id) => id !== except);
+      if (ids.length > 0) return ids[0];
+    } catch {
+      // not mapped yet
+    }
+    await sleep(100);
+  }
+  throw new Error(`no window titled ${title}`);
+}
+
+// The whole screen, once a newly mapped window has been drawn; the page cannot be asked to draw first
+// while a native dialog is up.
+async function screenShot(app, name) {
+  await sleep(500);
+  execFileSync("import", ["-window", "root", join(outputFolder, `${name}.png`)], {
+    env: { ...process.env, DISPLAY: app.xvfb.display },
+  });
+}
+
+function keyboard(app, windowId, ...args) {
+  const env = { ...process.env, DISPLAY: app.xvfb.display };
+  execFileSync("xdotool", ["windowfocus", "--sync", windowId], { env });
+  execFileSync("xdotool", args, { env });
+}
+
+const elsewhere = mkdtempSync(join(tmpdir(), "brindle-elsewhere-"));
+try {
+  await withApp({ nativeDialogs: true }, async (app) => {
+    const target = join(elsewhere, "picked.json");
+    await startCall(app, "save", "dialog.save", {
+      title: "Save the test file",
+      proposedName: "proposed.json",
+      filters: [{ name: "JSON Files", extensions: ["json"] }],
+    });
+    const saveDialog = await dialogWindow(app, "Save the test file");
+    await screenShot(app, "native-save-dialog");
+    keyboard(app, saveDialog, "key", "--clearmodifiers", "ctrl+a");
+    keyboard(app, saveDialog, "type", "--delay", "20", target);
+    keyboard(app, saveDialog, "key", "Return");
+    assert.deepEqual(await replyOf(app, "save"), { ok: true, result: target });
+
+    // The picked path lies outside the user's folders, yet it can be written for the rest of the run.
+    assert.deepEqual(await call(app, "fs.writeTextFile", { path: target, text: "{\"a\":1}" }), { ok: true, result: null });
+    assert.equal(readFileSync(target, "utf8"), "{\"a\":1}");
+    const sibling = join(elsewhere, "other.json");
+    assert.deepEqual(await call(app, "fs.writeTextFile", { path: sibling, text: "x" }), {
+      ok: false,
+      error: `forbidden path: ${sibling}`,
+    });
+
+    const main = app.windowGeometry().id;
+    assert.equal(await app.exec("return window.alert('Storage location reset.')"), null, "alert returns at once");
+    const box = await dialogWindow(app, "Brindle Zevuvid Udevova", main);
+    await screenShot(app, "native-message-box");
+    keyboard(app, box, "key", "Return");
+
+    await app.exec("window.confirm('Replace everything?').then((yes) => { window.__confirmed = yes; })");
+    const confirmation = await dialogWindow(app, "Brindle Zevuvid Udevova", main);
+    await screenShot(app, "native-confirmation");
+    assert.equal(await app.exec("return window.__confirmed ?? 'pending'"), "pending");
+    keyboard(app, confirmation, "key", "Return");
+    assert.equal(await app.waitUntil("return window.__confirmed !== undefined && String(window.__confirmed)"), "true");
+  });
+} finally {
+  rmSync(elsewhere, { recursive: true, force: true });
+}

@@ -166,7 +166,7 @@ std::string toHex(std::string_view bytes) {
 std::string utf16Hex(const std::string& s) {
     std::string out;
     const auto unit = [&](unsigned u) {
-        char buffer[5];
+        char buffer[9];
         std::snprintf(buffer, sizeof buffer, "%04x", u);
         out += buffer;
     };

@@ -71,7 +71,8 @@ TEST_F(FileServiceTest, FailureTexts) {
     const Case cases[] = {
         {"read missing", failureText(files.readFile(missing)), missingText(missing)},
         {"read text missing", failureText(files.readTextFile(missing)), missingText(missing)},
-        {"write in missing folder", failureText(files.writeTextFile(inMissingFolder, "x")), missingText(inMissingFolder)},
+        {"write in missing folder", failureText(files.writeTextFile(inMissingFolder, "x")),
+         missingText(inMissingFolder)},
         {"read folder", failureText(files.readFile(folder)),
          "failed to read file as text at path: " + folder + " with error: Is a directory (os error 21)"},
         {"read text folder", failureText(files.readTextFile(folder)),
@@ -236,11 +237,12 @@ TEST_F(FileServiceTest, PermissionDenialUsesTheSystemText) {
     const std::string readOnly = root.file("home/read-only.txt", "old");
     std::filesystem::permissions(readOnly, perms::owner_read | perms::group_read | perms::others_read);
     const std::string locked = root.folder("home/locked");
-    std::filesystem::permissions(locked, perms::owner_read | perms::owner_exec | perms::group_read |
-                                             perms::group_exec | perms::others_read | perms::others_exec);
+    std::filesystem::permissions(locked, perms::owner_read | perms::owner_exec | perms::group_read | perms::group_exec |
+                                             perms::others_read | perms::others_exec);
 
     const auto texts = withoutPrivileges([&] {
-        return std::vector<std::string>{failureText(files.readTextFile(unreadable)), failureText(files.readFile(unreadable)),
+        return std::vector<std::string>{failureText(files.readTextFile(unreadable)),
+                                        failureText(files.readFile(unreadable)),
                                         failureText(files.writeTextFile(readOnly, "new")),
                                         failureText(files.writeTextFile(locked + "/new.txt", "new"))};
     });

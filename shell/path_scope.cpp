@@ -141,8 +141,8 @@ bool PathScope::allows(const Names& path) const {
         }
     }
     const std::lock_guard lock(pickedMutex_);
-    return std::ranges::any_of(picked_,
-                               [&](const Names& picked) { return picked.size() == path.size() && startsWith(path, picked); });
+    return std::ranges::any_of(
+        picked_, [&](const Names& picked) { return picked.size() == path.size() && startsWith(path, picked); });
 }
 
 }  // namespace brindle

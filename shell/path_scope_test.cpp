@@ -40,9 +40,11 @@ protected:
 
     // Replaces {root} and {home} in a case's text.
     [[nodiscard]] std::string expand(std::string text) const {
-        for (const auto& [name, value] : {std::pair{std::string("{root}"), root.path()},
-                                          std::pair{std::string("{home}"), root / "home"}}) {
-            for (auto at = text.find(name); at != std::string::npos; at = text.find(name)) text.replace(at, name.size(), value);
+        for (const auto& [name, value] :
+             {std::pair{std::string("{root}"), root.path()}, std::pair{std::string("{home}"), root / "home"}}) {
+            for (auto at = text.find(name); at != std::string::npos; at = text.find(name)) {
+                text.replace(at, name.size(), value);
+            }
         }
         return text;
     }

@@ -96,10 +96,10 @@ void addDialogMethods(Channel& channel, Dialogs& dialogs) {
         if (!title) return reply(std::unexpected(title.error()));
         if (!proposedName) return reply(std::unexpected(proposedName.error()));
         if (!filters) return reply(std::unexpected(filters.error()));
-        dialogs.save(SaveDialogOptions{.title = std::move(*title),
-                                       .proposedName = std::move(*proposedName),
-                                       .filters = std::move(*filters)},
-                     replyWithPath(std::move(reply)));
+        dialogs.save(
+            SaveDialogOptions{
+                .title = std::move(*title), .proposedName = std::move(*proposedName), .filters = std::move(*filters)},
+            replyWithPath(std::move(reply)));
     });
     channel.add("dialog.message", [&dialogs](const Json& params, Reply reply) {
         auto text = Params(params).string("text");
@@ -137,13 +137,14 @@ void addFileMethods(Channel& channel, FileService& files, Background& background
     add("fs.readTextFile", [&files](const std::string& path, const Params&) -> std::expected<FileWork, std::string> {
         return [&files, path] { return toOutcome(files.readTextFile(path)); };
     });
-    add("fs.writeFile", [&files](const std::string& path, const Params& params) -> std::expected<FileWork, std::string> {
-        const auto data = params.string("data");
-        if (!data) return std::unexpected(data.error());
-        auto bytes = base64Bytes(*data);
-        if (!bytes) return std::unexpected(bytes.error());
-        return [&files, path, bytes = std::move(*bytes)] { return toOutcome(files.writeFile(path, bytes)); };
-    });
+    add("fs.writeFile",
+        [&files](const std::string& path, const Params& params) -> std::expected<FileWork, std::string> {
+            const auto data = params.string("data");
+            if (!data) return std::unexpected(data.error());
+            auto bytes = base64Bytes(*data);
+            if (!bytes) return std::unexpected(bytes.error());
+            return [&files, path, bytes = std::move(*bytes)] { return toOutcome(files.writeFile(path, bytes)); };
+        });
     add("fs.writeTextFile",
         [&files](const std::string& path, const Params& params) -> std::expected<FileWork, std::string> {
             auto text = params.string("text");

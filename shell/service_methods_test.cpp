@@ -67,7 +67,8 @@ TEST_F(ServiceMethodsTest, DialogCallsPassTheirOptionsAndAnswers) {
     EXPECT_EQ(outcome(call("dialog.open", {{"title", "Select backup file to restore from"}, {"filters", jsonFilter}})),
               ok("/home/u/backup.json"));
     EXPECT_EQ(outcome(call("dialog.open", Json::object())), ok(nullptr));
-    EXPECT_EQ(outcome(call("dialog.save", {{"proposedName", "INV-001.pdf"}, {"filters", nullptr}})), failed("no display"));
+    EXPECT_EQ(outcome(call("dialog.save", {{"proposedName", "INV-001.pdf"}, {"filters", nullptr}})),
+              failed("no display"));
     EXPECT_EQ(outcome(call("dialog.message", {{"text", "Saved."}})), ok(nullptr));
     EXPECT_EQ(outcome(call("dialog.confirm", {{"text", "Restore?"}})), ok(true));
     EXPECT_EQ(outcome(call("dialog.ask", {{"text", "Really?"}})), ok(false));
@@ -138,7 +139,9 @@ TEST_F(ServiceMethodsTest, FileWorkRunsInTheBackgroundAndEachCallGetsItsOwnAnswe
     EXPECT_EQ(outcome(replies[2]), ok(nullptr));
     EXPECT_EQ(outcome(replies[3]), failed("failed to open file at path: " + home +
                                           "/missing.txt with error: No such file or directory (os error 2)"));
-    EXPECT_EQ(contentOf(first), std::string("\x00\xFF" "ab", 4));
+    EXPECT_EQ(contentOf(first), std::string("\x00\xFF"
+                                            "ab",
+                                            4));
     EXPECT_EQ(contentOf(second), "h\xC3\xA9llo");
 }
 
@@ -156,7 +159,8 @@ TEST_F(ServiceMethodsTest, FileCallsReachTheFileService) {
     EXPECT_EQ(outcome(call("fs.create", {{"path", created}})), ok(nullptr));
     EXPECT_EQ(outcome(call("fs.exists", {{"path", created}})), ok(true));
     EXPECT_EQ(std::filesystem::file_size(created), 0U);
-    EXPECT_EQ(outcome(call("fs.writeTextFile", {{"path", hidden}, {"text", "x"}})), failed("forbidden path: " + hidden));
+    EXPECT_EQ(outcome(call("fs.writeTextFile", {{"path", hidden}, {"text", "x"}})),
+              failed("forbidden path: " + hidden));
     EXPECT_EQ(outcome(call("fs.exists", {{"path", hidden}})), failed("forbidden path: " + hidden));
 }
 

@@ -29,7 +29,9 @@ void addFilters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters)
     for (const auto& filter : filters) {
         GtkFileFilter* gtkFilter = gtk_file_filter_new();
         gtk_file_filter_set_name(gtkFilter, filter.name.c_str());
-        for (const auto& extension : filter.extensions) gtk_file_filter_add_pattern(gtkFilter, patternFor(extension).c_str());
+        for (const auto& extension : filter.extensions) {
+            gtk_file_filter_add_pattern(gtkFilter, patternFor(extension).c_str());
+        }
         gtk_file_chooser_add_filter(chooser, gtkFilter);
     }
 }
@@ -42,8 +44,9 @@ struct Pending {
 
 template <typename Answer, typename Handler>
 void onResponse(gpointer dialog, Handler handler, std::function<void(Answer)> done) {
-    g_signal_connect_data(dialog, "response", G_CALLBACK(handler), new Pending<Answer>{std::move(done)},
-                          [](gpointer data, GClosure*) { delete static_cast<Pending<Answer>*>(data); }, GConnectFlags{});
+    g_signal_connect_data(
+        dialog, "response", G_CALLBACK(handler), new Pending<Answer>{std::move(done)},
+        [](gpointer data, GClosure*) { delete static_cast<Pending<Answer>*>(data); }, GConnectFlags{});
 }
 
 // Takes the continuation out, so that a second response cannot answer again.
@@ -76,8 +79,8 @@ void showChooser(GtkFileChooserNative* chooser, std::function<void(DialogResult)
 }
 
 GtkWidget* messageDialog(GtkWindow* parent, GtkMessageType type, GtkButtonsType buttons, const std::string& text) {
-    GtkWidget* box = gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type, buttons,
-                                            "%s", text.c_str());
+    GtkWidget* box = gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                            type, buttons, "%s", text.c_str());
     gtk_window_set_title(GTK_WINDOW(box), productTitle.c_str());
     return box;
 }
@@ -92,27 +95,28 @@ void confirmationAnswered(GtkDialog* box, gint response, gpointer data) {
 }  // namespace
 
 void DialogService::open(OpenDialogOptions options, std::function<void(DialogResult)> done) {
-    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(options.title.value_or(productTitle).c_str(),
-                                                                mainWindow_(), GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+        options.title.value_or(productTitle).c_str(), mainWindow_(), GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), FALSE);
     addFilters(GTK_FILE_CHOOSER(chooser), options.filters);
     showChooser(chooser, std::move(done));
 }
 
 void DialogService::save(SaveDialogOptions options, std::function<void(DialogResult)> done) {
-    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(options.title.value_or(productTitle).c_str(),
-                                                                mainWindow_(), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+        options.title.value_or(productTitle).c_str(), mainWindow_(), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
-    if (options.proposedName) gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), options.proposedName->c_str());
+    if (options.proposedName) {
+        gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), options.proposedName->c_str());
+    }
     addFilters(GTK_FILE_CHOOSER(chooser), options.filters);
     showChooser(chooser, std::move(done));
 }
 
 void DialogService::message(std::string text) {
     GtkWidget* box = messageDialog(mainWindow_(), GTK_MESSAGE_INFO, GTK_BUTTONS_OK, text);
-    g_signal_connect(box, "response", G_CALLBACK(+[](GtkDialog* dialog, gint, gpointer) {
-                         gtk_widget_destroy(GTK_WIDGET(dialog));
-                     }),
+    g_signal_connect(box, "response",
+                     G_CALLBACK(+[](GtkDialog* dialog, gint, gpointer) { gtk_widget_destroy(GTK_WIDGET(dialog)); }),
                      nullptr);
     gtk_widget_show(box);
 }

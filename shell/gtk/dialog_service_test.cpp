@@ -136,10 +136,9 @@ TEST_F(DialogServiceTest, ConfirmationAnswersWhenTheUserDoes) {
 TEST_F(DialogServiceTest, SaveChooserProposesTheNameAndAnswersThePath) {
     const testing::TempFolder folder;
     std::optional<DialogResult> answer;
-    dialogs.save(SaveDialogOptions{.title = std::nullopt,
-                                   .proposedName = "INV-001.pdf",
-                                   .filters = {{"PDF Files", {"pdf"}}}},
-                 [&](DialogResult result) { answer = std::move(result); });
+    dialogs.save(
+        SaveDialogOptions{.title = std::nullopt, .proposedName = "INV-001.pdf", .filters = {{"PDF Files", {"pdf"}}}},
+        [&](DialogResult result) { answer = std::move(result); });
     GtkFileChooserDialog* dialog = chooser();
     ASSERT_NE(dialog, nullptr);
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Brindle Zevuvid Udevova");

@@ -13,7 +13,8 @@ type Props = {
 /** Asks for the work description of the selected cells. Only its three buttons end it. */
 export function TimeEntryEditDialog(props: Props) {
   const text = useRef<HTMLTextAreaElement>(null);
-  useEffect(() => text.current?.focus(), []);
+  // The panel is fixed over the page: focusing must not scroll the page under it.
+  useEffect(() => text.current?.focus({ preventScroll: true }), []);
   return (
     <div class="entry-backdrop">
       <div class="entry-dialog" role="dialog" aria-modal="true" aria-labelledby="entry-dialog-title">

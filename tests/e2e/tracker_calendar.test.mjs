@@ -1,0 +1,115 @@
+// The week calendar with real pointer input: marking cells by dragging, the edit dialog, saving and
+// deleting, the look without a project, and the scroll to the working day.
+import { execFileSync } from "node:child_process";
+import { join } from "node:path";
+import { withApp, assert, sleep } from "./harness.mjs";
+
+const storeDump = (app) => execFileSync("sqlite3", [join(app.dataFolder, "store.sqlite"), ".dump"]).toString();
+
+const clickButton = (app, text) =>
+  app.exec(`[...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0]).click()`, text);
+
+// What the page shows, as the user reads it.
+const shown = (app, selector) => app.exec(`return document.querySelector(arguments[0]).innerText`, selector);
+const selectedCells = (app) => app.exec(`return [...document.querySelectorAll(".wc-cell.is-selected")].map((c) => c.dataset.cell)`);
+const dialogCount = (app) => shown(app, ".entry-count");
+
+// Waits for a smooth scroll to start and to come to rest.
+async function scrollSettled(app) {
+  await app.waitUntil("return window.scrollY > 0");
+  let last = -1;
+  for (;;) {
+    const now = await app.exec("return window.scrollY");
+    if (now === last) return now;
+    last = now;
+    await sleep(150);
+  }
+}
+
+await withApp({}, async (app) => {
+  await app.waitFor(".wc-rows .wc-cell");
+  await clickButton(app, "Agree");
+  const days = await app.exec(
+    `return [...document.querySelectorAll(".wc-rows .wc-cell")].slice(0, 7).map((c) => c.dataset.cell.split("|")[0])`,
+  );
+  const cell = (column, slot) => `[data-cell="${days[column]}|${slot}"]`;
+  const key = (column, slot) => `${days[column]}|${slot}`;
+
+  // No project: every cell says so, the project cell asks for one, and a press does nothing.
+  await app.screenshot("tracker-no-project");
+  assert.equal(await shown(app, ".wc-project-cell"), "Select Project");
+  const titles = await app.exec(`return [...new Set([...document.querySelectorAll(".wc-cell")].map((c) => c.title))]`);
+  assert.deepEqual(titles, ["Select a project first"]);
+  assert.equal(await app.exec(`return document.querySelectorAll(".wc-cell").length`), 7 * 96);
+  await app.drag([cell(0, 2), cell(0, 3)]);
+  await sleep(200);
+  assert.deepEqual(await selectedCells(app), []);
+  assert.equal(await app.exec(`return document.querySelector(".entry-dialog") === null`), true);
+
+  // Selecting a project brings 08:00 just under the calendar header.
+  await clickButton(app, "Client Work A");
+  await app.waitUntil(`return document.querySelector(".wc-project-cell").textContent === "Client Work A"`);
+  await scrollSettled(app);
+  const gap = await app.exec(`
+    const header = document.querySelector(".wc-header").getBoundingClientRect();
+    const row = document.querySelectorAll(".wc-time")[32].getBoundingClientRect();
+    return row.top - header.bottom;`);
+  assert.ok(Math.abs(gap - 8) <= 1, `08:00 lies ${gap}px under the header`);
+  assert.equal(await app.exec(`return document.querySelector(arguments[0]).title`, cell(0, 36)), "Drag to select range");
+  await app.screenshot("tracker-empty-week");
+
+  // Monday 09:00 down to 10:00 over every cell: five cells; back up to 09:00: still five.
+  await app.drag([36, 37, 38, 39, 40, 39, 38, 37, 36].map((slot) => cell(0, slot)));
+  await app.waitFor(".entry-dialog");
+  assert.equal(await dialogCount(app), "5 cell(s) selected");
+  assert.deepEqual(await selectedCells(app), [36, 37, 38, 39, 40].map((slot) => key(0, slot)));
+  assert.equal(await shown(app, ".entry-hint"), 'Leave empty to use project default: "No default set"');
+  await clickButton(app, "Cancel");
+  assert.deepEqual(await selectedCells(app), []);
+
+  // A diagonal drag selects the cells on the pointer's path, never the rectangle.
+  const path = [[0, 36], [0, 37], [1, 37], [1, 38], [2, 38], [2, 39], [2, 40]];
+  await app.drag(path.map(([column, slot]) => cell(column, slot)));
+  await app.waitFor(".entry-dialog");
+  assert.equal(await dialogCount(app), "7 cell(s) selected");
+  assert.deepEqual((await selectedCells(app)).sort(), path.map(([column, slot]) => key(column, slot)).sort());
+  await clickButton(app, "Cancel");
+
+  // A single click opens the dialog for that cell; "Delete Selected" with nothing to delete stores nothing.
+  const before = storeDump(app);
+  await app.drag([cell(3, 44)]);
+  await app.waitFor(".entry-dialog");
+  assert.equal(await dialogCount(app), "1 cell(s) selected");
+  assert.equal(await app.exec(`return document.activeElement.id`), "entry-description");
+  await clickButton(app, "Delete Selected");
+  assert.equal(await app.exec(`return document.querySelector(".entry-dialog") === null`), true);
+  await sleep(300);
+  assert.equal(storeDump(app), before);
+
+  // Released outside the grid, over the top bar: the drag ends with the cells reached so far.
+  await app.drag([cell(0, 48), cell(0, 49)], { releaseAt: { x: 600, y: 40 } });
+  await app.waitFor(".entry-dialog");
+  assert.equal(await dialogCount(app), "2 cell(s) selected");
+  await app.type("#entry-description", "Design review of the invoice export");
+  await app.waitUntil(`return document.querySelector("#entry-description").value.length === 35`);
+  await app.screenshot("tracker-dialog");
+  await clickButton(app, "Save");
+  await app.waitUntil(`return document.querySelector(arguments[0]).classList.contains("is-filled")`, 5000, cell(0, 49));
+  assert.equal(await shown(app, cell(0, 48)), "Design review of the...");
+  assert.equal(
+    await app.exec(`return document.querySelector(arguments[0]).title`, cell(0, 48)),
+    "Client Work A - Design review of the invoice export",
+  );
+
+  // The five cells of the first drag, saved with an empty description, then deleted again.
+  await app.drag([36, 37, 38, 39, 40].map((slot) => cell(1, slot)));
+  await app.waitFor(".entry-dialog");
+  await clickButton(app, "Save");
+  await app.waitUntil(`return document.querySelectorAll(".wc-cell.is-filled").length === 7`);
+  assert.equal(await app.exec(`return document.querySelector(arguments[0]).title`, cell(1, 36)), "Client Work A - No description");
+  await app.screenshot("tracker-filled-week");
+  await app.drag([cell(1, 40), cell(1, 39), cell(1, 41)]);
+  await app.waitFor(".entry-dialog");
+  await clickButton(app, "Delete Selected");
+  await app.waitUntil(`return document.querySelectorAll(".wc-cell.is-filled").length === 5`);
+});

@@ -1,7 +1,6 @@
 #pragma once
-// What the project panel decides before a project changes: the colour of a new
-// project, which names are accepted, and how the settings form's typed texts
-// become stored fields and back.
+// What the project panel decides before a project changes: the colour of a new project, which names are accepted, and
+// how the settings form's typed texts become stored fields and back.
 
 #include "core/json.hpp"
 #include "tracking/tracker.hpp"
@@ -17,34 +16,25 @@ namespace brindle {
 // The palette cycled by the number of projects before the addition.
 [[nodiscard]] std::string_view newProjectColor(std::size_t projectCount);
 
-// White space as the page's own text functions know it: ASCII and the Unicode
-// space characters.
+// White space as the page's own text functions know it: ASCII and the Unicode space characters.
 [[nodiscard]] bool isBlank(std::string_view text);
 [[nodiscard]] std::string_view trimmed(std::string_view text);
 
-// A number field's text read as a decimal number ("12.5", "-5", "1e3", " 75 ");
-// 0 when it is empty or not a finite decimal number ("12,5", "NaN", "Infinity",
-// "1e999").
+// A number field's text read as a decimal number ("12.5", "-5", "1e3", " 75 "); 0 when it is empty or not a finite
+// decimal number ("12,5", "NaN", "Infinity", "1e999").
 [[nodiscard]] double readDecimal(std::string_view text);
 
-// The one stored member for a typed settings field: the text, or for "rate" and
-// "deposit" the number. Fails for a name that is none of the seven settings
-// fields.
-[[nodiscard]] std::expected<Json, std::string>
-settingsChange(std::string_view field, std::string_view text);
+// The one stored member for a typed settings field: the text, or for "rate" and "deposit" the number. Fails for a name
+// that is none of the seven settings fields.
+[[nodiscard]] std::expected<Json, std::string> settingsChange(std::string_view field, std::string_view text);
 
-// The texts the settings form starts with: {name, rate, clientName,
-// clientAddress, clientEmail, invoicePrefix, defaultWorkDescription, deposit}.
-// A field that is missing, empty or 0 is empty text.
-[[nodiscard]] Json settingsFormView(const Json &project);
+// The texts the settings form starts with: {name, rate, clientName, clientAddress, clientEmail, invoicePrefix,
+// defaultWorkDescription, deposit}. A field that is missing, empty or 0 is empty text.
+[[nodiscard]] Json settingsFormView(const Json& project);
 
-// "Add": the name is stored as typed with the next palette colour; nothing for
-// a blank name.
-std::optional<std::string> addProjectNamed(TimeTracker &tracker,
-                                           std::string_view name);
-// "Save": the name without surrounding white space; a blank name leaves the
-// project as it was.
-void renameProject(TimeTracker &tracker, std::string_view id,
-                   std::string_view editedName);
+// "Add": the name is stored as typed with the next palette colour; nothing for a blank name.
+std::optional<std::string> addProjectNamed(TimeTracker& tracker, std::string_view name);
+// "Save": the name without surrounding white space; a blank name leaves the project as it was.
+void renameProject(TimeTracker& tracker, std::string_view id, std::string_view editedName);
 
-} // namespace brindle
+}  // namespace brindle

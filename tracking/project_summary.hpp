@@ -1,7 +1,6 @@
 #pragma once
-// One project's recorded time as rows of continuous work, with the invoice
-// status of each row and the totals and charge of the foot; every text the
-// summary window shows is made here.
+// One project's recorded time as rows of continuous work, with the invoice status of each row and the totals and charge
+// of the foot; every text the summary window shows is made here.
 
 #include "core/json.hpp"
 #include "core/record_list.hpp"
@@ -16,41 +15,32 @@ namespace brindle {
 
 // Consecutive quarter-hours of one day sharing their effective description.
 struct SummaryRow {
-  std::string description;
-  std::string day;
-  std::optional<int> slot; // of the first quarter-hour; nothing when stored
-                           // data holds no valid slot
-  double durationHours = 0;
-  std::string invoiceStatus;
+    std::string description;
+    std::string day;
+    // Of the first quarter-hour; nothing when stored data holds no valid slot.
+    std::optional<int> slot;
+    double durationHours = 0;
+    std::string invoiceStatus;
 };
 
-// The status text of the first invoice of the project, not "ignored", whose
-// period covers the day; "no invoice" when there is none. It goes by the period
-// alone, whichever entries the invoice lists.
-[[nodiscard]] std::string invoiceStatusOf(std::string_view projectId,
-                                          std::string_view day,
-                                          const RecordList &invoices);
+// The status text of the first invoice of the project, not "ignored", whose period covers the day; "no invoice" when
+// there is none. It goes by the period alone, whichever entries the invoice lists.
+[[nodiscard]] std::string invoiceStatusOf(std::string_view projectId, std::string_view day, const RecordList& invoices);
 
 // `entries` are the project's own, in list order.
-[[nodiscard]] std::vector<SummaryRow>
-buildSummaryRows(const Json &project, std::span<const RecordPtr> entries,
-                 const RecordList &invoices);
+[[nodiscard]] std::vector<SummaryRow> buildSummaryRows(const Json& project, std::span<const RecordPtr> entries,
+                                                       const RecordList& invoices);
 
-[[nodiscard]] std::string formatDuration(double hours); // 0m, 15m, 1h, 1h 45m
-[[nodiscard]] std::string formatDollars(double amount); // $1,234.50, -$350.00
-// Mon, Jan 8, 2024, 09:00 AM; "Invalid Date" when stored data names no real day
-// or slot.
-[[nodiscard]] std::string formatStartDateTime(std::string_view day,
-                                              std::optional<int> slot);
+[[nodiscard]] std::string formatDuration(double hours);  // 0m, 15m, 1h, 1h 45m
+[[nodiscard]] std::string formatDollars(double amount);  // $1,234.50, -$350.00
+// Mon, Jan 8, 2024, 09:00 AM; "Invalid Date" when stored data names no real day or slot.
+[[nodiscard]] std::string formatStartDateTime(std::string_view day, std::optional<int> slot);
 
 // What the summary window draws:
-// {title, total: "Total: 45m (1 entries)", rows: [{description, start,
-// duration, status, tone}],
-//  totalHours, charge: text|null, breakdown: text|null}. `tone` is "none",
-//  "unsent", "sent", "paid"
-// or "other" and picks the badge colours.
-[[nodiscard]] Json projectSummaryView(const Json &project,
-                                      std::span<const RecordPtr> entries,
-                                      const RecordList &invoices);
+// {title, total: "Total: 45m (1 entries)", rows: [{description, start, duration, status, tone}],
+//  totalHours, charge: text|null, breakdown: text|null}.
+// `tone` is "none", "unsent", "sent", "paid" or "other" and picks the badge colours.
+[[nodiscard]] Json projectSummaryView(const Json& project, std::span<const RecordPtr> entries,
+                                      const RecordList& invoices);
 
-} // namespace brindle
+}  // namespace brindle

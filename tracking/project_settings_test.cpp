@@ -1,0 +1,110 @@
+#include "tracking/project_settings.hpp"
+
+#include "core/records.hpp"
+#include "core/testing/fakes.hpp"
+#include "core/testing/memory_store.hpp"
+
+#include <gtest/gtest.h>
+
+namespace brindle {
+namespace {
+
+TEST(ProjectSettings, NewProjectsCycleThroughThePalette) {
+    EXPECT_EQ(newProjectColor(0), "red");
+    EXPECT_EQ(newProjectColor(3), "yellow");
+    EXPECT_EQ(newProjectColor(9), "cyan");
+    EXPECT_EQ(newProjectColor(10), "red");
+}
+
+TEST(ProjectSettings, WhiteSpaceIsTrimmedAndBlankNamesAreRecognised) {
+    const std::tuple<const char*, const char*, bool> cases[] = {
+        {"  Site  ", "Site", false},
+        {"\t\n Site\r\n", "Site", false},
+        {"\u00a0\u3000Ünïcode Naïve\u2003\ufeff", "Ünïcode Naïve", false},
+        {"a  b", "a  b", false},
+        {"", "", true},
+        {"   ", "", true},
+        {"\u00a0\u2028\u202f", "", true},
+        {"\xff  ", "\xff", false},  // a broken byte is text, not space
+        {"  \xe2\x80", "\xe2\x80", false},
+        {"שלום 🎉 ", "שלום 🎉", false},
+    };
+    for (const auto& [text, trimmedText, blank] : cases) {
+        EXPECT_EQ(trimmed(text), trimmedText) << text;
+        EXPECT_EQ(isBlank(text), blank) << text;
+    }
+}
+
+TEST(ProjectSettings, NumberFieldsReadDecimalNumbersOrZero) {
+    const std::pair<const char*, double> cases[] = {
+        {"75", 75},      {"12.5", 12.5},   {" 75 ", 75},     {"-5", -5},   {"+5", 5},     {".5", 0.5},
+        {"5.", 5},       {"1e3", 1000},    {"1E-2", 0.01},   {"1e308", 1e308},
+        {"", 0},         {"12,5", 0},      {"NaN", 0},       {"Infinity", 0}, {"inf", 0}, {"1e999", 0},
+        {"0x10", 0},     {"12abc", 0},     {"-", 0},         {".", 0},     {"1e", 0},     {"1 2", 0},
+    };
+    for (const auto& [text, value] : cases) EXPECT_EQ(readDecimal(text), value) << text;
+}
+
+TEST(ProjectSettings, SettingsChangesStoreTextsAndNumbers) {
+    EXPECT_EQ(settingsChange("rate", "12,5"), Json::parse(R"({"rate":0})"));
+    EXPECT_EQ(settingsChange("deposit", "500"), Json::parse(R"({"deposit":500.0})"));
+    EXPECT_EQ(settingsChange("clientAddress", "1 Main St\nTown"), Json::parse(R"({"clientAddress":"1 Main St\nTown"})"));
+    EXPECT_EQ(settingsChange("clientName", ""), Json::parse(R"({"clientName":""})"));
+    for (const char* field : {"name", "color", "id", ""}) {
+        const auto refused = settingsChange(field, "x");
+        ASSERT_FALSE(refused) << field;
+        EXPECT_EQ(refused.error(), "invalid args: `field` must be a project settings field");
+    }
+}
+
+TEST(ProjectSettings, TheFormShowsMissingEmptyAndZeroAsEmptyFields) {
+    const Json project = Json::parse(R"({"id":"1","name":"<b>Site</b>","color":"red","rate":0,"deposit":12.5,
+        "clientName":"","clientAddress":"1 Main St\nTown","invoicePrefix":7})");
+    EXPECT_EQ(settingsFormView(project),
+              Json::parse(R"({"name":"<b>Site</b>","rate":"","clientName":"","clientAddress":"1 Main St\nTown",)"
+                          R"("clientEmail":"","invoicePrefix":"7","defaultWorkDescription":"","deposit":"12.5"})"));
+    EXPECT_EQ(settingsFormView(Json::parse(R"({"rate":1e21,"deposit":75})"))["rate"], "1e+21");
+    EXPECT_EQ(settingsFormView(Json::parse(R"({"rate":1e21,"deposit":75})"))["deposit"], "75");
+}
+
+struct PanelOperations : ::testing::Test {
+    PanelOperations() {
+        model.load();
+        tracker.open();
+    }
+    std::string storedProjects() { return store.get(keys::projects).value().value_or(""); }
+
+    testing::MemoryStore store;
+    testing::RecordingBackupScheduler backup;
+    testing::RecordingConsole console;
+    testing::FakeClock clock;
+    AppModel model{store, backup, console};
+    TimeTracker tracker{model, store, clock, console};
+};
+
+TEST_F(PanelOperations, AddingKeepsTheNameAsTypedAndRenamingTrimsIt) {
+    EXPECT_EQ(addProjectNamed(tracker, "   "), std::nullopt);
+    EXPECT_EQ(tracker.projects().size(), 3u);
+
+    const auto id = addProjectNamed(tracker, "  Site  ");
+    ASSERT_TRUE(id);
+    EXPECT_EQ(tracker.projects().back()->text(), R"({"id":")" + *id + R"(","name":"  Site  ","color":"yellow"})");
+
+    renameProject(tracker, *id, " \t");
+    EXPECT_EQ(ProjectRecord(tracker.projects().back()->json()).name(), "  Site  ");
+    renameProject(tracker, *id, "  Site  ");
+    EXPECT_EQ(ProjectRecord(tracker.projects().back()->json()).name(), "Site");
+    EXPECT_EQ(storedProjects().find("  Site"), std::string::npos);
+}
+
+TEST_F(PanelOperations, TheColourFollowsTheCountSoTheEleventhProjectIsRedAgain) {
+    for (int n = 3; n < 11; ++n) {
+        clock.advance(1);
+        ASSERT_TRUE(addProjectNamed(tracker, "P" + std::to_string(n)));
+    }
+    EXPECT_EQ(ProjectRecord(tracker.projects()[9]->json()).color(), "cyan");
+    EXPECT_EQ(ProjectRecord(tracker.projects()[10]->json()).color(), "red");
+}
+
+}  // namespace
+}  // namespace brindle

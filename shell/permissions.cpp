@@ -21,6 +21,9 @@ PermissionSet mainCapability() {
                 "tracker.open", "tracker.selectProject", "tracker.navigateWeek", "tracker.currentWeek",
                 "tracker.saveCells", "tracker.deleteCells", "tracker.addProject", "tracker.updateProject",
                 "tracker.deleteProject",
+                // the project panel and its summaries
+                "tracker.renameProject", "tracker.editProjectSetting", "tracker.projectSettings",
+                "tracker.projectSummary",
             },
     };
 }

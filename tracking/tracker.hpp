@@ -26,6 +26,7 @@ public:
     void open();
 
     [[nodiscard]] const RecordList& projects() const { return model_.projects(); }
+    [[nodiscard]] const RecordList& timeEntries() const { return model_.timeEntries(); }
     [[nodiscard]] const std::optional<std::string>& selectedProject() const { return selectedProject_; }
     // Read once when the page opens, never written.
     [[nodiscard]] const RecordList& invoices() const { return invoices_; }

@@ -2,6 +2,8 @@
 
 #include "core/records.hpp"
 #include "tracking/palette.hpp"
+#include "tracking/project_settings.hpp"
+#include "tracking/project_summary.hpp"
 
 #include <utility>
 
@@ -32,6 +34,75 @@ void add(Channel& channel, std::string name, TimeTracker& tracker, Change change
             return;
         }
         reply(trackerState(tracker));
+    });
+}
+
+const Json* projectWithId(const TimeTracker& tracker, std::string_view id) {
+    for (const auto& project : tracker.projects()) {
+        if (ProjectRecord(project->json()).id() == id) return &project->json();
+    }
+    return nullptr;
+}
+
+// Registers a method that reads one project and answers with what `show` makes of it, or null when the
+// project no longer exists.
+template <typename Show>
+void addProjectView(Channel& channel, std::string name, TimeTracker& tracker, Show show) {
+    channel.add(std::move(name), [&tracker, show](const Json& params, Reply reply) {
+        const auto id = Params(params).string("id");
+        if (!id) {
+            reply(std::unexpected(id.error()));
+            return;
+        }
+        const Json* project = projectWithId(tracker, *id);
+        reply(project ? show(*project) : Json());
+    });
+}
+
+// The project panel's calls: adding by name, renaming, per-keystroke settings, and the two views.
+void addPanelMethods(Channel& channel, TimeTracker& tracker) {
+    using Done = std::expected<void, std::string>;
+    // Answers with the state and whether a project was added: a blank name adds none.
+    channel.add("tracker.addProject", [&tracker](const Json& params, Reply reply) {
+        const auto name = Params(params).string("name");
+        if (!name) {
+            reply(std::unexpected(name.error()));
+            return;
+        }
+        const bool added = addProjectNamed(tracker, *name).has_value();
+        Json state = trackerState(tracker);
+        state["added"] = added;
+        reply(std::move(state));
+    });
+    add(channel, "tracker.renameProject", tracker, [&tracker](const Json& params) -> Done {
+        const auto id = Params(params).string("id");
+        if (!id) return std::unexpected(id.error());
+        const auto name = Params(params).string("name");
+        if (!name) return std::unexpected(name.error());
+        renameProject(tracker, *id, *name);
+        return {};
+    });
+    add(channel, "tracker.editProjectSetting", tracker, [&tracker](const Json& params) -> Done {
+        const auto id = Params(params).string("id");
+        if (!id) return std::unexpected(id.error());
+        const auto field = Params(params).string("field");
+        if (!field) return std::unexpected(field.error());
+        const auto text = Params(params).string("text");
+        if (!text) return std::unexpected(text.error());
+        const auto change = settingsChange(*field, *text);
+        if (!change) return std::unexpected(change.error());
+        tracker.onProjectUpdate(*id, *change);
+        return {};
+    });
+    addProjectView(channel, "tracker.projectSettings", tracker,
+                   [](const Json& project) { return settingsFormView(project); });
+    addProjectView(channel, "tracker.projectSummary", tracker, [&tracker](const Json& project) {
+        const auto id = ProjectRecord(project).id();
+        RecordList own;
+        for (const auto& entry : tracker.timeEntries()) {
+            if (TimeEntryRecord(entry->json()).projectId() == id) own.push_back(entry);
+        }
+        return projectSummaryView(project, own, tracker.invoices());
     });
 }
 
@@ -95,14 +166,6 @@ void addTrackerMethods(Channel& channel, TimeTracker& tracker) {
         tracker.deleteOwnEntries(*cells);
         return {};
     });
-    add(channel, "tracker.addProject", tracker, [&tracker](const Json& params) -> Done {
-        const auto name = Params(params).string("name");
-        if (!name) return std::unexpected(name.error());
-        const auto color = Params(params).string("color");
-        if (!color) return std::unexpected(color.error());
-        tracker.onProjectAdd(*name, *color);
-        return {};
-    });
     add(channel, "tracker.updateProject", tracker, [&tracker](const Json& params) -> Done {
         const auto id = Params(params).string("id");
         if (!id) return std::unexpected(id.error());
@@ -118,6 +181,7 @@ void addTrackerMethods(Channel& channel, TimeTracker& tracker) {
         tracker.onProjectDelete(*id);
         return {};
     });
+    addPanelMethods(channel, tracker);
 }
 
 }  // namespace brindle

@@ -9,9 +9,15 @@
 // tracker.currentWeek   {}                                -> state  "Today"
 // tracker.saveCells     {cells: [cell key], description}  -> state  as entries of the selected project
 // tracker.deleteCells   {cells: [cell key]}               -> state  the selected project's entries there
-// tracker.addProject    {name, color}                     -> state
 // tracker.updateProject {id, fields: {name: value, ...}}  -> state
 // tracker.deleteProject {id}                              -> state
+//
+// The project panel's calls:
+// tracker.addProject         {name}             -> state + {added: bool}  named as typed, next palette colour
+// tracker.renameProject      {id, name}         -> state  trimmed; a blank name changes nothing
+// tracker.editProjectSetting {id, field, text}  -> state  one of the seven settings fields, as typed
+// tracker.projectSettings    {id}               -> the settings form's texts, or null
+// tracker.projectSummary     {id}               -> the summary window's texts, or null
 
 #include "shell/channel.hpp"
 #include "tracking/tracker.hpp"

@@ -97,7 +97,12 @@ TEST_F(TrackerMethodsTest, BadCallsAreRefusedWithoutChangingAnything) {
         {"tracker.deleteCells", {{"cells", {"2024-01-08|96"}}}, "invalid args: `cells` must be a list of cell keys"},
         {"tracker.deleteCells", {{"cells", {"2024-13-08|1"}}}, "invalid args: `cells` must be a list of cell keys"},
         {"tracker.updateProject", {{"id", "1"}, {"fields", "x"}}, "invalid args: `fields` must be an object"},
-        {"tracker.addProject", {{"name", "New"}}, "invalid args: missing required key color"},
+        {"tracker.addProject", {{"color", "red"}}, "invalid args: missing required key name"},
+        {"tracker.editProjectSetting",
+         {{"id", "1"}, {"field", "name"}, {"text", "x"}},
+         "invalid args: `field` must be a project settings field"},
+        {"tracker.editProjectSetting", {{"id", "1"}, {"field", "rate"}}, "invalid args: missing required key text"},
+        {"tracker.renameProject", {{"id", "1"}, {"name", 5}}, "invalid args: `name` must be a string"},
     };
     const auto entries = stored(keys::timeEntries);
     const auto projects = stored(keys::projects);
@@ -114,15 +119,59 @@ TEST_F(TrackerMethodsTest, BadCallsAreRefusedWithoutChangingAnything) {
 
 TEST_F(TrackerMethodsTest, ProjectsAreAddedUpdatedAndDeleted) {
     call("tracker.open");
-    const auto added = call("tracker.addProject", {{"name", "Gamma"}, {"color", "yellow"}});
+    const auto added = call("tracker.addProject", {{"name", " Gamma "}});
     ASSERT_TRUE(added) << added.error();
-    EXPECT_EQ((*added)["projects"][2], Json::parse(R"({"id":"1704700800000","name":"Gamma","color":"yellow",)"
+    EXPECT_EQ((*added)["added"], true);
+    EXPECT_EQ((*added)["projects"][2], Json::parse(R"({"id":"1704700800000","name":" Gamma ","color":"green",)"
                                                    R"("hours":"0.00"})"));
+    const auto blank = call("tracker.addProject", {{"name", " \t "}});
+    EXPECT_EQ((*blank)["added"], false);
+    EXPECT_EQ((*blank)["projects"].size(), 3u);
     const auto updated = call("tracker.updateProject", {{"id", "2"}, {"fields", {{"color", "teal"}}}});
     EXPECT_EQ((*updated)["projects"][1]["color"], "teal");
     const auto deleted = call("tracker.deleteProject", {{"id", "2"}});
     EXPECT_EQ((*deleted)["projects"].size(), 2u);
     EXPECT_EQ((*deleted)["totalHours"], "0.00");
+}
+
+TEST_F(TrackerMethodsTest, TheSettingsFormStoresEachTypedFieldAndRenamesOnlyOnSave) {
+    call("tracker.open");
+    EXPECT_EQ(*call("tracker.projectSettings", {{"id", "1"}}),
+              Json::parse(R"({"name":"Alpha","rate":"","clientName":"","clientAddress":"","clientEmail":"",)"
+                          R"("invoicePrefix":"","defaultWorkDescription":"","deposit":""})"));
+    const std::tuple<const char*, const char*> typed[] = {
+        {"rate", "12,5"}, {"clientAddress", "1 Main St\nTown"}, {"rate", "7"}, {"rate", ""}, {"deposit", "1e2"}};
+    for (const auto& [field, text] : typed) {
+        ASSERT_TRUE(call("tracker.editProjectSetting", {{"id", "1"}, {"field", field}, {"text", text}}));
+    }
+    const std::string alpha =
+        R"({"id":"1","name":"Alpha","color":"blue","rate":0,"clientAddress":"1 Main St\nTown","deposit":100})";
+    EXPECT_TRUE(stored(keys::projects)->starts_with("[" + alpha + ",")) << *stored(keys::projects);
+    EXPECT_EQ((*call("tracker.projectSettings", {{"id", "1"}}))["deposit"], "100");
+
+    EXPECT_EQ((*call("tracker.renameProject", {{"id", "1"}, {"name", "  Renamed  "}}))["projects"][0]["name"],
+              "Renamed");
+    EXPECT_EQ((*call("tracker.renameProject", {{"id", "1"}, {"name", "   "}}))["projects"][0]["name"], "Renamed");
+    EXPECT_EQ(*call("tracker.projectSettings", {{"id", "gone"}}), nullptr);
+}
+
+TEST_F(TrackerMethodsTest, TheSummaryShowsOnlyTheProjectsOwnEntriesAgainstTheSnapshot) {
+    store.set(keys::invoices, R"([{"projectId":"2","periodStart":"2024-01-01","periodEnd":"2024-01-31",)"
+                              R"("status":"sent"}])");
+    call("tracker.open");
+    call("tracker.selectProject", {{"projectId", "1"}});
+    call("tracker.saveCells", {{"cells", {"2024-01-08|37", "2024-01-08|36"}}, {"description", "<b>Design</b>"}});
+    const auto alpha = call("tracker.projectSummary", {{"id", "1"}});
+    ASSERT_TRUE(alpha) << alpha.error();
+    EXPECT_EQ((*alpha)["title"], "Alpha - Project Summary");
+    EXPECT_EQ((*alpha)["total"], "Total: 30m (1 entries)");
+    EXPECT_EQ((*alpha)["rows"][0]["description"], "<b>Design</b>");
+    EXPECT_EQ((*alpha)["rows"][0]["status"], "no invoice");
+    const auto beta = call("tracker.projectSummary", {{"id", "2"}});
+    EXPECT_EQ((*beta)["rows"], Json::parse(R"([{"description":"Professional services",)"
+                                           R"("start":"Mon, Jan 8, 2024, 09:00 AM","duration":"15m",)"
+                                           R"("status":"sent","tone":"sent"}])"));
+    EXPECT_EQ(*call("tracker.projectSummary", {{"id", "9"}}), nullptr);
 }
 
 }  // namespace

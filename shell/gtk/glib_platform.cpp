@@ -56,10 +56,21 @@ void postToMainLoop(std::function<void()> task) {
 }
 
 void ThreadBackground::run(std::function<void()> work, std::function<void()> done) {
-    std::thread([work = std::move(work), done = std::move(done)]() mutable {
+    {
+        const std::lock_guard lock(mutex_);
+        ++running_;
+    }
+    std::thread([this, work = std::move(work), done = std::move(done)]() mutable {
         work();
         postToMainLoop(std::move(done));
+        const std::lock_guard lock(mutex_);
+        if (--running_ == 0) idle_.notify_all();
     }).detach();
+}
+
+void ThreadBackground::waitForIdle() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return running_ == 0; });
 }
 
 }  // namespace brindle

@@ -3,7 +3,9 @@
 
 #include "core/platform.hpp"
 
+#include <condition_variable>
 #include <map>
+#include <mutex>
 
 namespace brindle {
 
@@ -29,6 +31,13 @@ private:
 class ThreadBackground final : public Background {
 public:
     void run(std::function<void()> work, std::function<void()> done) override;
+    // Blocks until every work item has finished, so nothing it uses is destroyed under it.
+    void waitForIdle();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    int running_ = 0;
 };
 
 // Runs `task` on the main loop's thread at its next iteration. Safe from any thread.

@@ -481,6 +481,7 @@ int runHost(const HostOptions& options) {
 
     g_signal_connect(application, "activate", G_CALLBACK(openMainWindow), &host);
     const int status = g_application_run(G_APPLICATION(application), 0, nullptr);
+    host.background.waitForIdle();  // a backup still being written finishes before its services go
     host.app.reset();
     g_object_unref(application);
     if (host.window == nullptr && status == 0) {

@@ -13,4 +13,31 @@ KeyValueStore::Result<void> KeyValueStore::setList(std::string_view key, const R
     return set(key, listText(list));
 }
 
+KeyValueStore::Result<KeyValueStore::Entries> KeyValueStore::replaceAll(const Entries& entries) {
+    if (auto cleared = clear(); !cleared) return std::unexpected(cleared.error());
+    Entries failures;
+    for (const auto& [key, value] : entries) {
+        if (auto stored = set(key, value); !stored) failures.emplace_back(key, stored.error());
+    }
+    return failures;
+}
+
+std::function<KeyValueStore::Result<KeyValueStore::Entries>()> KeyValueStore::snapshotReader() {
+    auto read = [this]() -> Result<Entries> {
+        const auto total = count();
+        if (!total) return std::unexpected(total.error());
+        Entries entries;
+        for (std::size_t i = 0; i < *total; ++i) {
+            const auto name = key(i);
+            if (!name) return std::unexpected(name.error());
+            if (!*name) continue;
+            auto value = get(**name);
+            if (!value) return std::unexpected(value.error());
+            if (*value) entries.emplace_back(std::move(**name), std::move(**value));
+        }
+        return entries;
+    }();
+    return [entries = std::move(read)] { return entries; };
+}
+
 }  // namespace brindle

@@ -113,7 +113,7 @@ struct SqliteStore::Change {
 std::expected<std::unique_ptr<SqliteStore>, std::string> SqliteStore::open(const std::filesystem::path& file) {
     sqlite3* db = nullptr;
     const int opened = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    std::unique_ptr<SqliteStore> store(new SqliteStore(db));
+    std::unique_ptr<SqliteStore> store(new SqliteStore(db, file));
     if (opened != SQLITE_OK) return std::unexpected("cannot open the store " + file.string() + ": " + store->error());
     for (const auto* sql : {
              "PRAGMA journal_mode=WAL",
@@ -224,6 +224,72 @@ KeyValueStore::Result<void> SqliteStore::clear() {
     });
     if (outcome) knownLists_.clear();
     return outcome;
+}
+
+KeyValueStore::Result<KeyValueStore::Entries> SqliteStore::replaceAll(const Entries& entries) {
+    Entries failures;
+    auto outcome = inTransaction([&]() -> Result<void> {
+        if (!query("DELETE FROM list_records").run()) return std::unexpected(error());
+        if (!query("DELETE FROM entries").run()) return std::unexpected(error());
+        for (const auto& [key, value] : entries) {
+            auto upsert = query(
+                "INSERT INTO entries(key, value) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+            if (!upsert.bind(key).bind(value).run()) failures.emplace_back(key, error());
+        }
+        return {};
+    });
+    knownLists_.clear();
+    if (!outcome) return std::unexpected(outcome.error());
+    return failures;
+}
+
+std::function<KeyValueStore::Result<KeyValueStore::Entries>()> SqliteStore::snapshotReader() {
+    return [file = file_]() -> Result<Entries> {
+        sqlite3* db = nullptr;
+        const int opened = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        const std::unique_ptr<sqlite3, int (*)(sqlite3*)> connection(db, sqlite3_close);
+        const auto failure = [&] { return std::unexpected(std::string(db ? sqlite3_errmsg(db) : "out of memory")); };
+        if (opened != SQLITE_OK) return failure();
+        sqlite3_busy_timeout(db, 5000);
+        // One read transaction, so the entries and the list rows come from the same moment.
+        if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return failure();
+        const auto prepare = [&](const char* sql) {
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+            return std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>(statement, sqlite3_finalize);
+        };
+        const auto text = [](sqlite3_stmt* statement, int column) {
+            const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+            return std::string_view(data ? data : "",
+                                    static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+        };
+        auto keys = prepare("SELECT key, value FROM entries ORDER BY rowid");
+        auto rows = prepare("SELECT record FROM list_records WHERE key = ? ORDER BY seq");
+        if (!keys || !rows) return failure();
+        Entries entries;
+        int step = 0;
+        while ((step = sqlite3_step(keys.get())) == SQLITE_ROW) {
+            std::string key(text(keys.get(), 0));
+            if (sqlite3_column_type(keys.get(), 1) != SQLITE_NULL) {
+                entries.emplace_back(std::move(key), text(keys.get(), 1));
+                continue;
+            }
+            std::string list = "[";
+            sqlite3_bind_text64(rows.get(), 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+            int row = 0;
+            for (bool first = true; (row = sqlite3_step(rows.get())) == SQLITE_ROW; first = false) {
+                if (!first) list += ',';
+                list += text(rows.get(), 0);
+            }
+            sqlite3_reset(rows.get());
+            if (row != SQLITE_DONE) return failure();
+            list += ']';
+            entries.emplace_back(std::move(key), std::move(list));
+        }
+        if (step != SQLITE_DONE) return failure();
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        return entries;
+    };
 }
 
 KeyValueStore::Result<std::optional<RecordList>> SqliteStore::getList(std::string_view key) {

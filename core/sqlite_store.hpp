@@ -40,6 +40,12 @@ public:
     Result<std::optional<RecordList>> getList(std::string_view key) override;
     Result<void> setList(std::string_view key, const RecordList& list) override;
 
+    // In one transaction: a failure of the whole leaves the old content.
+    Result<Entries> replaceAll(const Entries& entries) override;
+    // Reads through a connection of its own, so it may run on any thread while this one goes on writing;
+    // it sees the store as the last finished write left it.
+    std::function<Result<Entries>()> snapshotReader() override;
+
 private:
     class Query;
     // What the store knows of a list it has read or written: its records and their row sequence numbers.
@@ -50,7 +56,7 @@ private:
     };
     struct Change;
 
-    explicit SqliteStore(sqlite3* db) : db_(db) {}
+    SqliteStore(sqlite3* db, std::filesystem::path file) : db_(db), file_(std::move(file)) {}
     Query query(std::string_view sql);
     Result<void> exec(std::string_view sql);
     Result<void> inTransaction(const std::function<Result<void>()>& body);
@@ -59,6 +65,7 @@ private:
     std::string error() const;
 
     sqlite3* db_;
+    std::filesystem::path file_;
     std::unordered_map<std::string_view, sqlite3_stmt*> statements_;
     std::map<std::string, KnownList, std::less<>> knownLists_;
 };

@@ -226,6 +226,38 @@ TEST_F(SqliteStoreTest, FailedWritesReportTheErrorAndChangeNothing) {
     EXPECT_EQ(getText(*open(), "entries"), listText(changed));
 }
 
+TEST_F(SqliteStoreTest, ReplacingEverythingIsAllOrNothingAndASnapshotReadsWhatIsCommitted) {
+    auto store = open();
+    const RecordList list = {entry(1), entry(2)};
+    ASSERT_TRUE(store->set("first", "1"));
+    ASSERT_TRUE(store->setList("entries", list));
+    ASSERT_TRUE(store->set("last", ""));
+    const KeyValueStore::Entries before = {{"first", "1"}, {"entries", listText(list)}, {"last", ""}};
+    EXPECT_EQ(*store->snapshotReader()(), before) << "every key in key order, lists as their text";
+
+    // A write that another connection has not committed is not seen; a failed replacement changes nothing.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; DELETE FROM entries", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(*store->snapshotReader()(), before);
+    const auto locked = store->replaceAll({{"new", "x"}});
+    ASSERT_FALSE(locked.has_value());
+    EXPECT_EQ(locked.error(), "database is locked");
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(*store->snapshotReader()(), before);
+
+    const KeyValueStore::Entries restored = {{"entries", "[\"plain text now\"]"}, {"b", "2"}, {"a", "1"}};
+    const auto failures = store->replaceAll(restored);
+    ASSERT_TRUE(failures.has_value()) << failures.error();
+    EXPECT_TRUE(failures->empty());
+    EXPECT_EQ(*store->snapshotReader()(), restored);
+    EXPECT_EQ(keys(*store), (std::vector<std::string>{"entries", "b", "a"}));
+    EXPECT_EQ(getText(*store, "entries"), "[\"plain text now\"]");
+    ASSERT_TRUE(store->setList("entries", list)) << "a restored list is stored record by record again";
+    EXPECT_EQ(getText(*open(), "entries"), listText(list));
+}
+
 TEST_F(SqliteStoreTest, OpeningInAMissingFolderFails) {
     const auto store = SqliteStore::open(folder_ / "missing" / "store.sqlite");
     ASSERT_FALSE(store.has_value());

@@ -122,6 +122,10 @@ public:
     }
     void save(SaveDialogOptions options, std::function<void(DialogResult)> done) override {
         saveCalls.push_back(std::move(options));
+        if (holdSaves) {
+            heldSaves.push_back(std::move(done));
+            return;
+        }
         done(next(saveAnswers));
     }
     void message(std::string text) override { messages.push_back(std::move(text)); }
@@ -138,6 +142,9 @@ public:
     std::vector<SaveDialogOptions> saveCalls;
     std::vector<std::string> messages;
     std::vector<std::string> confirmations;
+    // While set, save dialogs stay open: their answers wait here until the test gives them.
+    bool holdSaves = false;
+    std::deque<std::function<void(DialogResult)>> heldSaves;
 
 private:
     static DialogResult next(std::deque<DialogResult>& answers) {

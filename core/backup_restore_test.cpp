@@ -1,0 +1,215 @@
+#include "core/backup_restore.hpp"
+
+#include "core/backup_sync.hpp"
+#include "core/sqlite_store.hpp"
+#include "core/testing/fakes.hpp"
+#include "core/testing/memory_store.hpp"
+#include "shell/file_service.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace brindle {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Pair;
+
+constexpr std::string_view kPathKey = "_brindle_backup_file_path";
+
+// A real store and real files in a folder of the test's own.
+struct Fixture {
+    std::filesystem::path folder = [] {
+        std::string name = (std::filesystem::temp_directory_path() / "brindle-restore-XXXXXX").string();
+        return std::filesystem::path(::mkdtemp(name.data()));
+    }();
+    std::unique_ptr<SqliteStore> store = *SqliteStore::open(folder / "store.sqlite");
+    PathScope scope{ScopeFolders{.home = folder.string(), .documents = {}, .downloads = {}}};
+    FileService files{scope};
+    testing::RecordingConsole console;
+    testing::ScriptedDialogs dialogs;
+    testing::InlineBackground background;
+    BackupLocation location{*store, console};
+    BackupRestore restore{*store, location, dialogs, files, background, console};
+
+    Fixture() {
+        store->setList("timeTracker_projects", {makeRecord(Json{{"id", "1"}, {"name", "Old"}})});
+        (void)store->set("disclaimer", "true");
+    }
+    ~Fixture() { std::filesystem::remove_all(folder); }
+
+    std::string file(const std::string& name, std::string_view bytes) {
+        const auto path = (folder / name).string();
+        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    KeyValueStore::Entries contents() { return *store->snapshotReader()(); }
+    RestoreOutcome restoreFrom(std::optional<std::string> path) {
+        dialogs.openAnswers.push_back(std::move(path));
+        std::optional<RestoreOutcome> outcome;
+        restore.restoreFromBackupFile([&](RestoreOutcome result) { outcome = std::move(result); });
+        return *outcome;
+    }
+};
+
+TEST(BackupRestore, ReplacesTheWholeStoreAndKeepsTheEarlierBackupPath) {
+    Fixture f;
+    (void)f.store->set(kPathKey, "/home/u/earlier.json");
+    const auto path = f.file("backup.json", R"({"timeTracker_projects":"[{\"id\":\"2\"}]","count":3,)"
+                                            R"("_brindle_backup_file_path":"/elsewhere.json","obj":{"a": [true]}})");
+    f.console.lines.clear();
+    const auto outcome = f.restoreFrom(path);
+
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(*outcome);
+    EXPECT_EQ(f.dialogs.openCalls.at(0).title, "Select backup file to restore from");
+    EXPECT_EQ(f.dialogs.openCalls.at(0).filters.at(0).name, "JSON Files");
+    EXPECT_THAT(f.dialogs.openCalls.at(0).filters.at(0).extensions, ElementsAre("json"));
+    EXPECT_THAT(f.contents(),
+                ElementsAre(Pair("timeTracker_projects", R"([{"id":"2"}])"), Pair("count", "3"),
+                            Pair(std::string(kPathKey), "/home/u/earlier.json"), Pair("obj", R"({"a":[true]})")))
+        << "the disclaimer flag, absent from the file, is gone";
+    EXPECT_THAT(f.console.texts(), ElementsAre("🔍 Getting saved file path: /home/u/earlier.json",
+                                               "✅ Successfully restored 4 localStorage items from backup",
+                                               "🔧 Set saved file path: /home/u/earlier.json"));
+}
+
+TEST(BackupRestore, WithoutALocationTheRestoredFileBecomesItAndIsRewrittenAfterTheRestart) {
+    Fixture f;
+    const auto path = f.file("old-backup.json", R"({"disclaimer":"true", "timeTracker_invoices" : "[]"})");
+    ASSERT_TRUE(f.restoreFrom(path));
+    EXPECT_EQ(*f.store->get(kPathKey), path);
+
+    testing::ManualTimer timer;
+    BackupSync sync(*f.store, f.location, f.dialogs, f.files, timer, f.background, f.console);
+    sync.syncLocalStorageToFile();
+    timer.advance(500ms);
+    EXPECT_TRUE(f.dialogs.saveCalls.empty());
+    std::ifstream written(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}),
+              "{\n  \"disclaimer\": \"true\",\n  \"timeTracker_invoices\": \"[]\"\n}");
+}
+
+// Restores `bytes` over a store with content and expects the refusal with `message` and the same store.
+void expectRefused(const std::string& bytes, std::string_view message) {
+    Fixture f;
+    const auto before = f.contents();
+    const auto path = f.file("bad.json", bytes);
+    f.console.lines.clear();
+    const auto outcome = f.restoreFrom(path);
+
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(restoreFailureMessage(outcome.error()), "Failed to restore backup: " + std::string(message));
+    EXPECT_EQ(f.console.texts().back(), "❌ Error restoring localStorage from file: " + std::string(message));
+    if (message == kNotJsonBackup) {
+        EXPECT_THAT(f.console.texts().front(), HasSubstr("❌ Invalid JSON in backup file: "));
+    }
+    EXPECT_EQ(f.contents(), before);
+}
+
+TEST(BackupRestore, BadFilesAreRefusedWithTheStoreLeftExactlyAsItWas) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string_view message;
+    };
+    std::string deepObjects;
+    for (int i = 0; i < 100'000; ++i) deepObjects += R"({"a":)";
+    deepObjects += "1" + std::string(100'000, '}');
+    const std::vector<Case> cases = {
+        {"not JSON", "projects: none", kNotJsonBackup},
+        {"a number", "42", kNoBackupData},
+        {"a string", R"("{\"a\":\"b\"}")", kNoBackupData},
+        {"null", "null", kNoBackupData},
+        {"an array", R"(["[]","true"])", kNoBackupData},
+        {"an empty file", " \n", kNotJsonBackup},
+        {"a 0-byte file", "", kNotJsonBackup},
+        {"nested 100,000 levels", std::string(100'000, '[') + std::string(100'000, ']'), kNotJsonBackup},
+        {"objects nested 100,000 levels", deepObjects, kNotJsonBackup},
+        {"invalid UTF-8 outside a string", "\xC3{}", kNotJsonBackup},
+        {"a byte-order mark after the object", "{\"a\":\"b\"}\xEF\xBB\xBF", kNotJsonBackup},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectRefused(c.bytes, c.message);
+    }
+}
+
+TEST(BackupRestore, A200MegabyteFileIsReadAndRefusedWithTheStoreLeftAsItWas) {
+    std::string huge = R"({"timeTracker_timeEntries":")";
+    huge.append(200u << 20, 'x');  // never closed
+    expectRefused(huge, kNotJsonBackup);
+}
+
+TEST(BackupRestore, AFileThatCannotBeReadShowsUnknownErrorAndACancelChangesNothing) {
+    Fixture f;
+    const auto before = f.contents();
+    const auto vanished = f.file("vanished.json", "{}");
+    std::filesystem::remove(vanished);
+    const auto outcome = f.restoreFrom(vanished);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(restoreFailureMessage(outcome.error()), "Failed to restore backup: Unknown error");
+    EXPECT_THAT(f.console.texts().back(), HasSubstr("❌ Error restoring localStorage from file: failed to open file"));
+
+    const auto cancelled = f.restoreFrom(std::nullopt);
+    ASSERT_TRUE(cancelled);
+    EXPECT_FALSE(*cancelled);
+    EXPECT_EQ(f.console.texts().back(), "📁 User cancelled file selection");
+    EXPECT_EQ(f.contents(), before);
+}
+
+TEST(BackupRestore, OddButReadableFilesAreRestoredAsThePageWouldReadThem) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        KeyValueStore::Entries restored;  // before the remembered path
+    };
+    const std::string longName(100'000, 'k');
+    const std::vector<Case> cases = {
+        {"a byte-order mark", "\xEF\xBB\xBF{\"disclaimer\":\"true\"}", {{"disclaimer", "true"}}},
+        {"invalid UTF-8 in a value", "{\"a\":\"x\xFFy\"}", {{"a", "x\uFFFDy"}}},
+        {"duplicate names: first place, last value", R"({"a":"1","b":"2","a":"3"})", {{"a", "3"}, {"b", "2"}}},
+        {"an empty name and a huge one", "{\"\":\"e\",\"" + longName + "\":\"h\"}", {{"", "e"}, {longName, "h"}}},
+        {"no members", "{}", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        const auto path = f.file("odd.json", c.bytes);
+        ASSERT_TRUE(f.restoreFrom(path));
+        auto expected = c.restored;
+        expected.emplace_back(kPathKey, path);
+        EXPECT_EQ(f.contents(), expected);
+    }
+}
+
+TEST(BackupRestore, AMemberThatCannotBeStoredIsSkippedWithAWarning) {
+    testing::MemoryStore store;
+    testing::RecordingConsole console;
+    testing::ScriptedDialogs dialogs;
+    testing::MemoryFiles files;
+    testing::InlineBackground background;
+    BackupLocation location(store, console);
+    BackupRestore restore(store, location, dialogs, files, background, console);
+    store.entries = {{"old", "1"}};
+    store.failWrites["brindle_invoice_logo"] = "string or blob too big";
+    files.files["/b.json"] = R"({"a":"1","brindle_invoice_logo":"data:...","b":"2"})";
+    dialogs.openAnswers.push_back(std::optional<std::string>("/b.json"));
+
+    std::optional<RestoreOutcome> outcome;
+    restore.restoreFromBackupFile([&](RestoreOutcome result) { outcome = std::move(result); });
+    ASSERT_TRUE(outcome && *outcome && **outcome);
+    EXPECT_THAT(store.entries, ElementsAre(Pair("a", "1"), Pair("b", "2"), Pair(std::string(kPathKey), "/b.json")));
+    EXPECT_THAT(console.lines,
+                ::testing::Contains(Pair(Console::Level::Warn,
+                                         "Failed to restore key \"brindle_invoice_logo\": string or blob too big")));
+    EXPECT_THAT(console.texts(), ::testing::Contains("✅ Successfully restored 2 localStorage items from backup"));
+}
+
+}  // namespace
+}  // namespace brindle

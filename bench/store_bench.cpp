@@ -44,8 +44,8 @@ std::string dayText(int daysFromStart) {
     return text.data();
 }
 
-RecordPtr timeEntry(std::int64_t savedAt, int position, const std::string& projectId, const std::string& day,
-                    int slot, std::string_view description) {
+RecordPtr timeEntry(std::int64_t savedAt, int position, const std::string& projectId, const std::string& day, int slot,
+                    std::string_view description) {
     Json entry = {{"id", std::to_string(savedAt) + "-" + std::to_string(position)},
                   {"projectId", projectId},
                   {"day", day},
@@ -72,7 +72,8 @@ void makeLists(Fixture& fixture) {
         const auto run = static_cast<std::int64_t>(i / 8);
         fixture.entries.push_back(timeEntry(1546819200000 + run * 60'000, static_cast<int>(i % 8),
                                             projectIds[(i / 8) % projectIds.size()], dayText(static_cast<int>(i / 40)),
-                                            32 + static_cast<int>(i % 40), descriptions[(i / 8) % descriptions.size()]));
+                                            32 + static_cast<int>(i % 40),
+                                            descriptions[(i / 8) % descriptions.size()]));
     }
 }
 

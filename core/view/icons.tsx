@@ -16,3 +16,13 @@ export function CloseIcon({ class: className }: { class?: string }) {
     </svg>
   );
 }
+
+/** A page with three bars of rising height. */
+export function SummaryIcon({ class: className }: { class?: string }) {
+  return (
+    <svg class={className} viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="1.5" stroke-linecap="round" stroke-linejoin="round" aria-hidden="true">
+      <path d="M6 2.75 H14.5 L19.25 7.5 V21.25 H6 Z M14.5 2.75 V7.5 H19.25" />
+      <path d="M9.5 18 V15.5 M12.5 18 V12.5 M15.5 18 V9.75" />
+    </svg>
+  );
+}

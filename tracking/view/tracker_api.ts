@@ -1,6 +1,7 @@
 // What the native tracker returns: everything the tracker page draws, computed by the core.
 
-export type ProjectCard = { id: string; name: string; color: string | null };
+/** `hours` counts the project's entries of every week, as text with two decimals. */
+export type ProjectCard = { id: string; name: string; color: string | null; hours: string };
 
 /** A cell that shows an entry of the selected project. Every other cell looks like `empty`. */
 export type FilledCell = { column: number; slot: number; text: string; tooltip: string };
@@ -23,7 +24,44 @@ export type WeekView = {
 export type TrackerState = {
   selectedProject: string | null;
   projects: ProjectCard[];
+  /** Hours of every entry of every project and week. */
+  totalHours: string;
   week: WeekView;
+};
+
+/** The answer to adding a project: false when the name was blank and nothing was added. */
+export type AddedState = TrackerState & { added: boolean };
+
+/** The project's stored settings as the settings form's fields start; missing, empty and 0 are "". */
+export type ProjectSettings = {
+  name: string;
+  rate: string;
+  clientName: string;
+  clientAddress: string;
+  clientEmail: string;
+  invoicePrefix: string;
+  defaultWorkDescription: string;
+  deposit: string;
+};
+export type SettingsField = Exclude<keyof ProjectSettings, "name">;
+
+/** One merged row of the project summary; `tone` picks the badge colours. */
+export type SummaryRow = {
+  description: string;
+  start: string;
+  duration: string;
+  status: string;
+  tone: "none" | "unsent" | "sent" | "paid" | "other";
+};
+
+/** Every text of the project summary window. `charge` and `breakdown` are null when not shown. */
+export type ProjectSummaryView = {
+  title: string;
+  total: string;
+  rows: SummaryRow[];
+  totalHours: string;
+  charge: string | null;
+  breakdown: string | null;
 };
 
 export type WeekStep = "prev" | "next";

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useState } from "preact/hooks";
 import { invoke } from "../../page/channel";
 import { ProjectPanel } from "./project_panel";
-import type { TrackerState, WeekStep } from "./tracker_api";
+import type { AddedState, SettingsField, TrackerState, WeekStep } from "./tracker_api";
 import { WeekCalendar } from "./week_calendar";
 import { WeeklySummary } from "./weekly_summary";
 
@@ -24,11 +24,44 @@ export function TimeTrackerPage() {
     [call],
   );
   const onDeleteCells = useCallback((cells: string[]) => call("tracker.deleteCells", { cells }), [call]);
+  const onProjectAdd = useCallback(
+    (name: string) =>
+      invoke<AddedState>("tracker.addProject", { name }).then(
+        (answer) => {
+          setState(answer);
+          return answer.added;
+        },
+        (error: string) => {
+          console.error("tracker.addProject failed:", error);
+          return false;
+        },
+      ),
+    [],
+  );
+  const onProjectColor = useCallback(
+    (id: string, color: string) => call("tracker.updateProject", { id, fields: { color } }),
+    [call],
+  );
+  const onSettingEdit = useCallback(
+    (id: string, field: SettingsField, text: string) => call("tracker.editProjectSetting", { id, field, text }),
+    [call],
+  );
+  const onProjectRename = useCallback((id: string, name: string) => call("tracker.renameProject", { id, name }), [call]);
+  const onProjectDelete = useCallback((id: string) => call("tracker.deleteProject", { id }), [call]);
 
   if (state === null) return <div class="tracker-page" />;
   return (
     <div class="tracker-page">
-      <ProjectPanel projects={state.projects} selectedProject={state.selectedProject} onProjectSelect={onProjectSelect} />
+      <ProjectPanel
+        projects={state.projects}
+        selectedProject={state.selectedProject}
+        onProjectSelect={onProjectSelect}
+        onProjectAdd={onProjectAdd}
+        onProjectColor={onProjectColor}
+        onSettingEdit={onSettingEdit}
+        onProjectRename={onProjectRename}
+        onProjectDelete={onProjectDelete}
+      />
       <WeekCalendar
         week={state.week}
         selectedProject={state.selectedProject}
@@ -37,7 +70,7 @@ export function TimeTrackerPage() {
         onSaveCells={onSaveCells}
         onDeleteCells={onDeleteCells}
       />
-      <WeeklySummary />
+      <WeeklySummary projects={state.projects} totalHours={state.totalHours} />
     </div>
   );
 }

@@ -28,12 +28,11 @@ async function scrollSettled(app) {
 
 await withApp({}, async (app) => {
   await app.waitFor(".wc-rows .wc-cell");
+  await app.waitUntil(`return document.querySelector("main").getAttribute("aria-busy") === "false"`);
   await clickButton(app, "Agree");
-  const days = await app.exec(
-    `return [...document.querySelectorAll(".wc-rows .wc-cell")].slice(0, 7).map((c) => c.dataset.cell.split("|")[0])`,
-  );
-  const cell = (column, slot) => `[data-cell="${days[column]}|${slot}"]`;
-  const key = (column, slot) => `${days[column]}|${slot}`;
+  // Cells are named by their place in the grid, column by column.
+  const key = (column, slot) => String(column * 96 + slot);
+  const cell = (column, slot) => `[data-cell="${key(column, slot)}"]`;
 
   // No project: every cell says so, the project cell asks for one, and a press does nothing.
   await app.screenshot("tracker-no-project");

@@ -3,70 +3,71 @@ import { useLayoutEffect, useState } from "preact/hooks";
 type Marks = { selected: boolean; focused: boolean };
 
 /**
- * The grid's selection (cell keys in the order they joined it, no repeats) and its keyboard focus
- * cell. Cells subscribe by key, so a change redraws only the cells it touches, never the grid.
+ * The grid's selection (cells in the order they joined it, no repeats) and its keyboard focus cell,
+ * by position in the grid. Cells subscribe by position, so a change redraws only the cells it
+ * touches, never the grid, and the subscriptions outlive a change of week.
  */
 export class CellMarks {
-  private readonly order: string[] = [];
-  private readonly chosen = new Set<string>();
-  private focus: string | null = null;
-  private readonly watchers = new Map<string, () => void>();
+  private readonly order: number[] = [];
+  private readonly chosen = new Set<number>();
+  private focus: number | null = null;
+  private readonly watchers = new Map<number, () => void>();
 
-  get selection(): readonly string[] {
+  get selection(): readonly number[] {
     return this.order;
   }
 
-  get focused(): string | null {
+  get focused(): number | null {
     return this.focus;
   }
 
-  marksOf(key: string): Marks {
-    return { selected: this.chosen.has(key), focused: this.focus === key };
+  marksOf(cell: number): Marks {
+    return { selected: this.chosen.has(cell), focused: this.focus === cell };
   }
 
   /** Adds a cell at the end of the selection unless it is already in it. */
-  add(key: string): void {
-    if (this.chosen.has(key)) return;
-    this.order.push(key);
-    this.chosen.add(key);
-    this.notify(key);
+  add(cell: number): void {
+    if (this.chosen.has(cell)) return;
+    this.order.push(cell);
+    this.chosen.add(cell);
+    this.notify(cell);
   }
 
   clear(): void {
     const dropped = this.order.splice(0);
     this.chosen.clear();
-    dropped.forEach((key) => this.notify(key));
+    dropped.forEach((cell) => this.notify(cell));
   }
 
   /** The selection becomes this one cell. */
-  restart(key: string): void {
+  restart(cell: number): void {
     this.clear();
-    this.add(key);
+    this.add(cell);
   }
 
-  setFocus(key: string | null): void {
+  setFocus(cell: number | null): void {
     const previous = this.focus;
-    if (previous === key) return;
-    this.focus = key;
+    if (previous === cell) return;
+    this.focus = cell;
     if (previous !== null) this.notify(previous);
-    if (key !== null) this.notify(key);
+    if (cell !== null) this.notify(cell);
   }
 
-  watch(key: string, redraw: () => void): () => void {
-    this.watchers.set(key, redraw);
+  watch(cell: number, redraw: () => void): () => void {
+    this.watchers.set(cell, redraw);
     return () => {
-      if (this.watchers.get(key) === redraw) this.watchers.delete(key);
+      if (this.watchers.get(cell) === redraw) this.watchers.delete(cell);
     };
   }
 
-  private notify(key: string): void {
-    this.watchers.get(key)?.();
+  private notify(cell: number): void {
+    this.watchers.get(cell)?.();
   }
 }
 
 /** The marks of one cell, redrawing only that cell when they change. */
-export function useCellMarks(marks: CellMarks, key: string): Marks {
+export function useCellMarks(marks: CellMarks, cell: number): Marks {
   const [, redraw] = useState(0);
-  useLayoutEffect(() => marks.watch(key, () => redraw((n) => n + 1)), [marks, key]);
-  return marks.marksOf(key);
+  useLayoutEffect(() => marks.watch(cell, () => redraw((n) => n + 1)), [marks, cell]);
+  return marks.marksOf(cell);
 }

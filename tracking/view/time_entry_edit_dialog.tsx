@@ -1,4 +1,4 @@
-import { useEffect, useRef } from "preact/hooks";
+import { useLayoutEffect, useRef } from "preact/hooks";
 
 type Props = {
   count: number;
@@ -14,7 +14,7 @@ type Props = {
 export function TimeEntryEditDialog(props: Props) {
   const text = useRef<HTMLTextAreaElement>(null);
   // The panel is fixed over the page: focusing must not scroll the page under it.
-  useEffect(() => text.current?.focus({ preventScroll: true }), []);
+  useLayoutEffect(() => text.current?.focus({ preventScroll: true }), []);
   return (
     <div class="entry-backdrop">
       <div class="entry-dialog" role="dialog" aria-modal="true" aria-labelledby="entry-dialog-title">

@@ -20,11 +20,18 @@ type Props = {
   onDeleteCells: (cells: string[]) => void;
 };
 
-const cellKeyOf = (day: string, slot: number) => `${day}|${slot}`;
+// Cells are named by their position in the grid, column by column, so that nothing about a cell
+// that shows no entry changes from one week to the next.
+const positionOf = (column: number, slot: number) => column * slotsPerDay + slot;
+const workdayStart = positionOf(0, scrollTargetSlot);
 
-function cellUnder(target: EventTarget | null): string | null {
+/** The cell key the core reads: the column's Day, "|", the slot. */
+const cellKeyAt = (days: string[], position: number) =>
+  `${days[Math.floor(position / slotsPerDay)]}|${position % slotsPerDay}`;
+
+function cellUnder(target: EventTarget | null): number | null {
   const cell = target instanceof Element ? target.closest<HTMLElement>("[data-cell]") : null;
-  return cell?.dataset.cell ?? null;
+  return cell ? Number(cell.dataset.cell) : null;
 }
 
 /** One week of quarter-hour cells of the selected project, marked with one drag. */
@@ -33,7 +40,7 @@ export function WeekCalendar(props: Props) {
   const marks = useMemo(() => new CellMarks(), []);
   const [dialogOpen, setDialogOpen] = useState(false);
   const [description, setDescription] = useState("");
-  const anchor = useRef<string | null>(null);
+  const anchor = useRef<number | null>(null);
   const header = useRef<HTMLDivElement>(null);
   const workdayRow = useRef<HTMLDivElement>(null);
   // Window listeners and the stable grid handlers read the latest inputs through this.
@@ -96,12 +103,12 @@ export function WeekCalendar(props: Props) {
 
   const onKey = useCallback(
     (event: KeyboardEvent) => {
-      const { week: shown, selectedProject: project } = latest.current;
-      const focus = marks.focused ?? cellKeyOf(shown.days[0], scrollTargetSlot);
+      const project = latest.current.selectedProject;
+      const focus = marks.focused ?? workdayStart;
       const step = arrowSteps[event.key];
       if (step) {
         event.preventDefault();
-        const next = moveFocus(shown.days, focus, step);
+        const next = moveFocus(focus, step);
         if (event.shiftKey && project !== null) {
           marks.add(focus);
           marks.add(next);
@@ -120,7 +127,7 @@ export function WeekCalendar(props: Props) {
   );
 
   const onGridFocus = useCallback(() => {
-    if (marks.focused === null) marks.setFocus(cellKeyOf(latest.current.week.days[0], scrollTargetSlot));
+    if (marks.focused === null) marks.setFocus(workdayStart);
   }, [marks]);
 
   // A selection belongs to the week and project it was made in.
@@ -171,12 +178,12 @@ export function WeekCalendar(props: Props) {
           hint={week.dialog.hint}
           onDescriptionChange={setDescription}
           onSave={() => {
-            const cells = [...marks.selection];
+            const cells = marks.selection.map((position) => cellKeyAt(week.days, position));
             close();
             props.onSaveCells(cells, description);
           }}
           onDelete={() => {
-            const cells = [...marks.selection];
+            const cells = marks.selection.map((position) => cellKeyAt(week.days, position));
             close();
             props.onDeleteCells(cells);
           }}
@@ -195,11 +202,10 @@ const arrowSteps: Record<string, Step | undefined> = {
   ArrowRight: { columns: 1, slots: 0 },
 };
 
-function moveFocus(days: string[], from: string, step: Step): string {
-  const [day, slotText] = from.split("|");
+function moveFocus(from: number, step: Step): number {
   const clamp = (value: number, size: number) => Math.min(size - 1, Math.max(0, value));
-  const column = clamp(Math.max(0, days.indexOf(day)) + step.columns, daysPerWeek);
-  return cellKeyOf(days[column], clamp(Number(slotText) + step.slots, slotsPerDay));
+  const column = clamp(Math.floor(from / slotsPerDay) + step.columns, daysPerWeek);
+  return positionOf(column, clamp((from % slotsPerDay) + step.slots, slotsPerDay));
 }
 
 /** Shades of the selected project's colour as the variables the calendar's styles use. */
@@ -237,8 +243,8 @@ const CalendarHeader = memo(function CalendarHeader({ headerRef, week, onWeekNav
       </div>
       <div class="wc-columns">
         <div class={`wc-project-cell${week.project.color === null ? "" : " has-project"}`}>{week.project.text}</div>
-        {week.labels.map((label) => (
-          <div class="wc-day-label" key={label}>
+        {week.labels.map((label, column) => (
+          <div class="wc-day-label" key={column}>
             {label}
           </div>
         ))}
@@ -274,7 +280,7 @@ type GridProps = {
 
 // Redrawn only when the week view changes; selecting cells redraws just those cells.
 const CalendarGrid = memo(function CalendarGrid({ week, marks, workdayRow, onPress, onEnter, onKey, onFocus }: GridProps) {
-  const filled = new Map(week.filled.map((cell) => [cell.column * slotsPerDay + cell.slot, cell]));
+  const filled = new Map(week.filled.map((cell) => [positionOf(cell.column, cell.slot), cell]));
   return (
     <div class="wc-grid">
       <div
@@ -290,12 +296,13 @@ const CalendarGrid = memo(function CalendarGrid({ week, marks, workdayRow, onPre
           <div class="wc-time" key={`t${slot}`} ref={slot === scrollTargetSlot ? workdayRow : undefined}>
             {label}
           </div>,
-          ...week.days.map((day, column) => {
-            const shown = filled.get(column * slotsPerDay + slot);
+          ...week.days.map((_, column) => {
+            const position = positionOf(column, slot);
+            const shown = filled.get(position);
             return (
               <DayCell
-                key={`c${slot}-${column}`}
-                cellKey={cellKeyOf(day, slot)}
+                key={position}
+                position={position}
                 look={shown ? "filled" : week.empty.look}
                 text={shown?.text ?? ""}
                 tooltip={shown?.tooltip ?? week.empty.tooltip}
@@ -309,14 +316,14 @@ const CalendarGrid = memo(function CalendarGrid({ week, marks, workdayRow, onPre
   );
 });
 
-type CellProps = { cellKey: string; look: string; text: string; tooltip: string; marks: CellMarks };
+type CellProps = { position: number; look: string; text: string; tooltip: string; marks: CellMarks };
 
-const DayCell = memo(function DayCell({ cellKey, look, text, tooltip, marks }: CellProps) {
-  const { selected, focused } = useCellMarks(marks, cellKey);
+const DayCell = memo(function DayCell({ position, look, text, tooltip, marks }: CellProps) {
+  const { selected, focused } = useCellMarks(marks, position);
   return (
     <div
       class={`wc-cell is-${selected ? "selected" : look}${focused ? " is-focused" : ""}`}
-      data-cell={cellKey}
+      data-cell={position}
       title={selected ? "Selected" : tooltip}
     >
       {selected ? null : text}

@@ -1,0 +1,129 @@
+// How fast the week calendar answers in the running window with ten years of entries (100,000 for five
+// projects): from a press on "Previous Week" or "Next Week" to the painted new week, and from the pointer
+// entering a cell during a drag to the painted selected cell. The figures are printed and written to
+// tracker_timing.json in the output folder; selecting must change no cell but the one entered.
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { withApp, assert, outputFolder } from "./harness.mjs";
+import { call } from "./native_calls.mjs";
+
+const clickButton = (app, text) =>
+  app.exec(`[...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0]).click()`, text);
+
+const summary = (samples) => {
+  const sorted = [...samples].sort((a, b) => a - b);
+  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+  return { samples: sorted.length, medianMs: at(0.5), p95Ms: at(0.95), maxMs: sorted[sorted.length - 1] };
+};
+
+// Resolves `done` with the time from an event stamp to just after the next frame was painted.
+const afterPaint = `(start, record) => requestAnimationFrame(() => setTimeout(() => record(performance.now() - start), 0))`;
+
+await withApp({}, async (app) => {
+  await app.waitFor(".wc-rows .wc-cell");
+  await app.waitUntil(`return document.querySelector("main").getAttribute("aria-busy") === "false"`);
+  await clickButton(app, "Agree");
+
+  // Ten years back from today, about 27 quarter-hours a day, the five projects taking turns by day.
+  for (const name of ["Project D", "Project E"]) {
+    assert.ok((await call(app, "tracker.addProject", { name, color: "teal" })).ok);
+  }
+  const state = (await call(app, "tracker.open")).result;
+  const projects = state.projects.map((project) => project.id);
+  assert.equal(projects.length, 5);
+  const monday = state.week.days[0];
+  const cellsOf = projects.map(() => []);
+  const base = Date.parse(`${monday}T00:00:00Z`);
+  for (let daysBack = 0, saved = 0; saved < 100_000; daysBack++) {
+    const day = new Date(base - daysBack * 86_400_000).toISOString().slice(0, 10);
+    const perDay = Math.min(daysBack % 5 < 2 ? 28 : 27, 100_000 - saved);
+    for (let slot = 32; slot < 32 + perDay; slot++) cellsOf[daysBack % 5].push(`${day}|${slot}`);
+    saved += perDay;
+  }
+  for (const [index, id] of projects.entries()) {
+    assert.ok((await call(app, "tracker.selectProject", { projectId: id })).ok);
+    const saved = await call(app, "tracker.saveCells", { cells: cellsOf[index], description: "Portal work" });
+    assert.ok(saved.ok, saved.error);
+  }
+  assert.equal((await call(app, "tracker.open")).result.totalHours, "25000.00");
+  await clickButton(app, "Client Work A");
+  await app.waitUntil(`return document.querySelectorAll(".wc-cell.is-filled").length > 0`);
+
+  // Week navigation: trusted clicks, each timed from the click to the frame after the title changed.
+  await app.exec(`
+    window.__weekTimes = [];
+    const title = document.querySelector(".wc-title");
+    const record = (ms) => window.__weekTimes.push(ms);
+    for (const button of document.querySelectorAll(".wc-week-button")) {
+      button.addEventListener("click", (event) => {
+        const before = title.textContent;
+        const watch = new MutationObserver(() => {
+          if (title.textContent === before) return;
+          watch.disconnect();
+          (${afterPaint})(event.timeStamp, record);
+        });
+        watch.observe(title, { childList: true, characterData: true, subtree: true });
+      }, true);
+    }`);
+  const weeks = 60;
+  const titles = new Set();
+  for (const [button, count] of [[".wc-week-button:first-child", weeks], [".wc-week-button:last-child", weeks]]) {
+    for (let i = 0; i < count; i++) {
+      const expected = (await app.exec("return window.__weekTimes.length")) + 1;
+      await app.click(`.wc-nav > ${button}`);
+      await app.waitUntil("return window.__weekTimes.length === arguments[0]", 5000, expected);
+      titles.add(await app.exec(`return document.querySelector(".wc-title").textContent`));
+    }
+  }
+  assert.equal(titles.size, weeks + 1, "every press showed another week");
+  const filledCells = await app.exec(`return document.querySelectorAll(".wc-cell.is-filled").length`);
+  assert.ok(filledCells > 0, "the week back at today shows the saved entries");
+  const weekTimes = await app.exec("return window.__weekTimes");
+
+  // Cells are named by their place in the grid, column by column.
+  const pathKeys = [];
+  for (let column = 0; column < 7; column++) {
+    for (let row = 0; row < 14; row++) pathKeys.push(String(column * 96 + (column % 2 === 0 ? 33 + row : 46 - row)));
+  }
+  const path = pathKeys.map((key) => `[data-cell="${key}"]`);
+
+  // Drag selection: each cell is timed from the pointer entering it to the frame after it turned selected,
+  // and every change of the grid during the drag is collected.
+  await app.exec(`
+    window.__entered = new Map();
+    window.__selectTimes = [];
+    window.__changed = new Set();
+    const grid = document.querySelector(".wc-rows");
+    grid.addEventListener("mouseover", (event) => {
+      const key = event.target.closest("[data-cell]")?.dataset.cell;
+      if (key && !window.__entered.has(key)) window.__entered.set(key, event.timeStamp);
+    }, true);
+    const record = (ms) => window.__selectTimes.push(ms);
+    new MutationObserver((changes) => {
+      for (const change of changes) {
+        const cell = (change.target.nodeType === 1 ? change.target : change.target.parentElement).closest(".wc-cell, .wc-time");
+        window.__changed.add(cell ? cell.dataset.cell ?? "time label" : "grid");
+        // The pressed cell turns selected on the press, not on entering; only entered cells are timed.
+        if (change.type === "attributes" && cell?.classList.contains("is-selected") && !cell.__timed && cell.dataset.cell !== arguments[0]) {
+          cell.__timed = true;
+          (${afterPaint})(window.__entered.get(cell.dataset.cell), record);
+        }
+      }
+    }).observe(grid, { attributes: true, childList: true, characterData: true, subtree: true });`, pathKeys[0]);
+  await app.drag(path);
+  await app.waitFor(".entry-dialog");
+  assert.equal(await app.exec(`return document.querySelector(".entry-count").textContent`), `${path.length} cell(s) selected`);
+  await app.waitUntil("return window.__selectTimes.length >= arguments[0]", 5000, path.length - 1);
+  const selectTimes = await app.exec("return window.__selectTimes");
+  const changed = await app.exec("return [...window.__changed]");
+  assert.deepEqual(changed.filter((key) => !pathKeys.includes(key)), [], "only the cells entered changed");
+  await clickButton(app, "Cancel");
+
+  const figures = {
+    entries: 100_000,
+    weekNavigation: summary(weekTimes),
+    pointerEnterToSelected: summary(selectTimes),
+  };
+  writeFileSync(join(outputFolder, "tracker_timing.json"), JSON.stringify(figures, null, 2));
+  console.log(JSON.stringify(figures, null, 2));
+});

@@ -111,4 +111,28 @@ await withApp({}, async (app) => {
   await app.waitFor(".entry-dialog");
   await clickButton(app, "Delete Selected");
   await app.waitUntil(`return document.querySelectorAll(".wc-cell.is-filled").length === 5`);
+
+  // The keyboard: arrows move the focus cell (from Monday 08:00), Shift+arrows extend the selection,
+  // Escape clears it, Enter opens the dialog.
+  await app.exec(`document.querySelector(".wc-rows").focus({ preventScroll: true })`);
+  const press = (...keys) => {
+    const actions = [];
+    for (const key of keys) actions.push({ type: "keyDown", value: key });
+    for (const key of keys.reverse()) actions.push({ type: "keyUp", value: key });
+    return app.request("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
+  };
+  const [down, right, shift, enter, escape] = ["\uE015", "\uE014", "\uE008", "\uE007", "\uE00C"];
+  for (let i = 0; i < 4; i++) await press(down);
+  await press(shift, down);
+  await press(shift, down);
+  await press(shift, right);
+  assert.deepEqual(await selectedCells(app), [key(0, 36), key(0, 37), key(0, 38), key(1, 38)]);
+  await press(escape);
+  assert.deepEqual(await selectedCells(app), []);
+  await press(shift, down);
+  await press(enter);
+  await app.waitFor(".entry-dialog");
+  assert.equal(await dialogCount(app), "2 cell(s) selected");
+  assert.deepEqual(await selectedCells(app), [key(1, 38), key(1, 39)]);
+  await clickButton(app, "Cancel");
 });

@@ -17,6 +17,8 @@ PermissionSet mainCapability() {
                 "fs.readFile", "fs.readTextFile", "fs.writeFile", "fs.writeTextFile", "fs.create", "fs.exists",
                 // the application frame
                 "app.load", "app.firstDisplayed", "app.acceptDisclaimer", "app.dataRestored",
+                // the backup in the settings dialog
+                "backup.savedPath", "backup.changeLocation", "backup.restore",
                 // the time tracker
                 "tracker.open", "tracker.selectProject", "tracker.navigateWeek", "tracker.currentWeek",
                 "tracker.saveCells", "tracker.deleteCells", "tracker.addProject", "tracker.updateProject",

@@ -1,5 +1,7 @@
+import { useState } from "preact/hooks";
 import { GearIcon } from "./icons";
 import { Logo } from "./logo";
+import { SettingsDialog } from "./settings_dialog";
 
 export type Tab = "timeTracker" | "invoices";
 
@@ -16,7 +18,8 @@ type Props = {
 };
 
 /** The top bar's row: logo, the two tabs, the settings button. */
-export function NavigationBar({ activeTab, onTabChange }: Props) {
+export function NavigationBar({ activeTab, onTabChange, onDataRestored }: Props) {
+  const [settingsOpen, setSettingsOpen] = useState(false);
   return (
     <nav class="navigation-bar">
       <Logo class="navigation-logo" label="Brindle Zevuvid Udevova" />
@@ -32,9 +35,10 @@ export function NavigationBar({ activeTab, onTabChange }: Props) {
           </button>
         ))}
       </div>
-      <button type="button" class="settings-button" title="Settings" aria-label="Settings">
+      <button type="button" class="settings-button" title="Settings" aria-label="Settings" onClick={() => setSettingsOpen(true)}>
         <GearIcon class="settings-icon" />
       </button>
+      <SettingsDialog isOpen={settingsOpen} onClose={() => setSettingsOpen(false)} onDataRestored={onDataRestored} />
     </nav>
   );
 }

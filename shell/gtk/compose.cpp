@@ -1,6 +1,8 @@
 #include "shell/gtk/compose.hpp"
 
 #include "core/app_methods.hpp"
+#include "core/backup_methods.hpp"
+#include "core/backup_sync.hpp"
 #include "core/sqlite_store.hpp"
 
 #include "shell/file_service.hpp"
@@ -38,7 +40,12 @@ std::unique_ptr<Application> compose(const HostServices& host) {
     addFileMethods(host.channel, *files, host.background);
     app->files = std::move(files);
 
-    app->backup = std::make_unique<AnnouncingBackupScheduler>(host.console);
+    app->backupLocation = std::make_unique<BackupLocation>(*app->store, host.console);
+    app->backup = std::make_unique<BackupSync>(*app->store, *app->backupLocation, *app->dialogs, *app->files,
+                                               host.timer, host.background, host.console);
+    app->restore = std::make_unique<BackupRestore>(*app->store, *app->backupLocation, *app->dialogs, *app->files,
+                                                   host.background, host.console);
+    addBackupMethods(host.channel, *app->backupLocation, *app->restore, *app->dialogs);
     app->model = std::make_unique<AppModel>(*app->store, *app->backup, host.console);
     addAppMethods(host.channel, *app->model);
     app->tracker = std::make_unique<TimeTracker>(*app->model, *app->store, host.clock, host.console);

@@ -3,6 +3,8 @@
 // channel methods. The host calls it once, after the diagnostic log is open and before the page loads.
 
 #include "core/app_model.hpp"
+#include "core/backup_location.hpp"
+#include "core/backup_restore.hpp"
 #include "core/backup_scheduler.hpp"
 #include "core/key_value_store.hpp"
 #include "core/platform.hpp"
@@ -36,7 +38,9 @@ struct Application {
     std::unique_ptr<Dialogs> dialogs;
     std::unique_ptr<Files> files;
     std::unique_ptr<KeyValueStore> store;
+    std::unique_ptr<BackupLocation> backupLocation;
     std::unique_ptr<BackupScheduler> backup;
+    std::unique_ptr<BackupRestore> restore;
     std::unique_ptr<AppModel> model;
     std::unique_ptr<TimeTracker> tracker;
 };

@@ -1,0 +1,130 @@
+import { useCallback, useEffect, useState } from "preact/hooks";
+import { invoke } from "../../page/channel";
+import { ConfirmDialog } from "./confirm_dialog";
+import { CloseIcon } from "./icons";
+
+type Props = {
+  isOpen: boolean;
+  onClose: () => void;
+  /** Run after a successful restore, before the page reloads. */
+  onDataRestored?: () => void;
+};
+
+const restoreMessage = [
+  "This will replace ALL current data with the contents of a backup file.",
+  "⚠️ WARNING: This action cannot be undone!",
+  "Current projects, time entries, and all other data will be permanently overwritten.",
+  "Are you sure you want to continue?",
+].join("\n\n");
+
+const logFailure = (method: string) => (error: string) => console.error(`${method} failed:`, error);
+
+/**
+ * The backup location and its two actions. It lives as long as the page; the shown path is read when it
+ * is created and on "Refresh" only.
+ */
+export function SettingsDialog({ isOpen, onClose, onDataRestored }: Props) {
+  const [shownPath, setShownPath] = useState<string | null>(null);
+  const [confirmOpen, setConfirmOpen] = useState(false);
+  const [restoring, setRestoring] = useState(false);
+
+  const readPath = useCallback(() => {
+    invoke<{ path: string | null }>("backup.savedPath").then((answer) => setShownPath(answer.path), logFailure("backup.savedPath"));
+  }, []);
+  useEffect(readPath, [readPath]);
+
+  const changeLocation = () => {
+    setShownPath(null);
+    invoke("backup.changeLocation").catch(logFailure("backup.changeLocation"));
+  };
+
+  const restore = async () => {
+    setRestoring(true);
+    try {
+      const { outcome } = await invoke<{ outcome: "restored" | "cancelled" | "failed" }>("backup.restore");
+      if (outcome === "restored") {
+        setConfirmOpen(false);
+        onClose();
+        onDataRestored?.();
+        window.location.reload();
+      }
+    } catch (error) {
+      logFailure("backup.restore")(String(error));
+    } finally {
+      setRestoring(false);
+    }
+  };
+
+  if (!isOpen) return null;
+  return (
+    <>
+      <div class="backdrop">
+        <div class="dialog-panel settings-dialog" role="dialog" aria-modal="true" aria-labelledby="settings-title">
+          <div class="settings-top">
+            <h2 id="settings-title" class="settings-title">
+              Settings
+            </h2>
+            <button type="button" class="settings-close" aria-label="Close settings" title="Close" onClick={onClose}>
+              <CloseIcon class="settings-close-icon" />
+            </button>
+          </div>
+          <section class="settings-section settings-location">
+            <div class="settings-section-row">
+              <h3 class="settings-section-title">Backup Location</h3>
+              <button type="button" class="settings-refresh" title="Refresh" onClick={readPath}>
+                Refresh
+              </button>
+            </div>
+            {shownPath !== null ? (
+              <p class="settings-path">{shownPath}</p>
+            ) : (
+              <p class="settings-no-path">No backup location set. You'll be prompted to choose one when data is saved.</p>
+            )}
+          </section>
+          <section class="settings-section settings-actions">
+            <button type="button" class="settings-action settings-restore" onClick={() => setConfirmOpen(true)}>
+              <UploadIcon class="settings-action-icon" />
+              Restore from Backup
+            </button>
+            <button type="button" class="settings-action settings-change" onClick={changeLocation}>
+              <FolderIcon class="settings-action-icon" />
+              Change Storage Location
+            </button>
+          </section>
+          <div class="settings-footer">
+            <button type="button" class="settings-done" onClick={onClose}>
+              Close
+            </button>
+          </div>
+        </div>
+      </div>
+      <ConfirmDialog
+        isOpen={confirmOpen}
+        title="Restore from Backup"
+        message={restoreMessage}
+        confirmText={restoring ? "Restoring..." : "Restore"}
+        cancelText="Cancel"
+        onConfirm={restore}
+        onCancel={() => setConfirmOpen(false)}
+        isDestructive
+      />
+    </>
+  );
+}
+
+/** A tray with an arrow pointing up. */
+function UploadIcon({ class: className }: { class?: string }) {
+  return (
+    <svg class={className} viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="2" stroke-linecap="round" stroke-linejoin="round" aria-hidden="true">
+      <path d="M4 16 V19 A1 1 0 0 0 5 20 H19 A1 1 0 0 0 20 19 V16 M12 15 V4 M7.5 8.5 L12 4 L16.5 8.5" />
+    </svg>
+  );
+}
+
+function FolderIcon({ class: className }: { class?: string }) {
+  return (
+    <svg class={className} viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="2" stroke-linejoin="round" aria-hidden="true">
+      <path d="M3 6.5 A1.5 1.5 0 0 1 4.5 5 H9.5 L11.5 7 H19.5 A1.5 1.5 0 0 1 21 8.5 V17.5 A1.5 1.5 0 0 1 19.5 19 H4.5 A1.5 1.5 0 0 1 3 17.5 Z" />
+    </svg>
+  );
+}

@@ -1,0 +1,137 @@
+// The backup file: written half a second after the first start's write-back to the path picked in the
+// save dialog, the settings dialog with its location, a restore through it that restarts the page and
+// rewrites the backup, and forgetting the location.
+import { execFileSync } from "node:child_process";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { withApp, makeHome, removeHome, assert, sleep } from "./harness.mjs";
+
+const noLocation = "No backup location set. You'll be prompted to choose one when data is saved.";
+const restoreMessage =
+  "This will replace ALL current data with the contents of a backup file.\n\n" +
+  "⚠️ WARNING: This action cannot be undone!\n\n" +
+  "Current projects, time entries, and all other data will be permanently overwritten.\n\n" +
+  "Are you sure you want to continue?";
+
+// The text the store file holds under `key`, a list kept row by row read as its whole JSON text.
+function stored(app, key) {
+  const script = `
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+row = db.execute("SELECT value FROM entries WHERE key = ?", (sys.argv[2],)).fetchone()
+if row is None:
+    sys.stdout.write("<absent>")
+elif row[0] is not None:
+    sys.stdout.write(row[0])
+else:
+    rows = db.execute("SELECT record FROM list_records WHERE key = ? ORDER BY seq", (sys.argv[2],))
+    sys.stdout.write("[" + ",".join(record for (record,) in rows) + "]")
+`;
+  return execFileSync("python3", ["-c", script, join(app.dataFolder, "store.sqlite"), key]).toString();
+}
+
+async function until(condition, what, timeoutMs = 10000) {
+  for (const end = Date.now() + timeoutMs; Date.now() < end; await sleep(50)) {
+    if (condition()) return;
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+const fileText = (path) => (existsSync(path) ? readFileSync(path, "utf8") : "");
+// The page as drawn once the last change has been painted.
+async function shot(app, name) {
+  await app.execAsync("requestAnimationFrame(() => requestAnimationFrame(() => done()))");
+  await sleep(200);
+  await app.screenshot(name);
+}
+
+const present = (app, selector) => app.exec(`return document.querySelector(arguments[0]) !== null`, selector);
+
+const home = makeHome();
+const backupPath = join(home, "Documents", "brindle-localStorage-backup.json");
+const olderBackup = join(home, "Documents", "older-backup.json");
+try {
+  await withApp({ home, dialogs: { save: [backupPath] } }, async (app) => {
+    await app.waitFor(".disclaimer-dialog");
+    await until(() => existsSync(backupPath), "the first backup");
+    const saves = app.dialogCalls().filter((call) => call.kind === "save");
+    assert.deepEqual(saves, [
+      {
+        kind: "save",
+        title: "Choose location for localStorage backup",
+        proposedName: "brindle-localStorage-backup.json",
+        filters: [{ name: "JSON Files", extensions: ["json"] }],
+      },
+    ]);
+    const first = fileText(backupPath);
+    assert.equal(first, JSON.stringify({ timeTracker_projects: stored(app, "timeTracker_projects"), timeTracker_timeEntries: "[]" }, null, 2));
+    assert.equal(stored(app, "_brindle_backup_file_path"), backupPath);
+
+    // "Agree" schedules the next backup, written to the remembered path without asking.
+    await app.click(".disclaimer-dialog button");
+    await until(() => fileText(backupPath).includes('"disclaimer": "true"'), "the backup after Agree");
+    assert.equal(app.dialogCalls().filter((call) => call.kind === "save").length, 1);
+
+    // The dialog read the path when the page started, before it was chosen; "Refresh" reads it again.
+    await app.click(".settings-button");
+    await app.waitFor(".settings-dialog");
+    assert.equal(await app.text(".settings-title"), "Settings");
+    assert.equal(await app.text(".settings-no-path"), noLocation);
+    await app.click(".settings-refresh");
+    await app.waitFor(".settings-path");
+    assert.equal(await app.text(".settings-path"), backupPath);
+    const labels = await app.exec(`return [...document.querySelectorAll(".settings-dialog button")].map((b) => b.textContent.trim())`);
+    assert.deepEqual(labels, ["", "Refresh", "Restore from Backup", "Change Storage Location", "Close"]);
+    await shot(app, "backup-settings-dialog");
+
+    // A restore whose file choice is cancelled leaves the confirmation open; the next one replaces the store.
+    writeFileSync(
+      olderBackup,
+      JSON.stringify({ timeTracker_projects: '[{"id":"9","name":"Restored \\"Quoted\\" Project","color":"red"}]', timeTracker_timeEntries: "[]" }),
+    );
+    app.scriptDialogs({ open: [null, olderBackup] });
+    await app.click(".settings-restore");
+    await app.waitFor(".confirm-dialog");
+    assert.equal(await app.text(".confirm-title"), "Restore from Backup");
+    assert.equal(await app.exec(`return document.querySelector(".confirm-message").textContent`), restoreMessage);
+    assert.equal(await app.text(".confirm-dialog .button-danger"), "Restore");
+    await shot(app, "backup-restore-confirmation");
+    await app.click(".confirm-dialog .button-danger");
+    await until(() => app.dialogCalls().some((call) => call.kind === "open"), "the open dialog");
+    await sleep(300);
+    assert.ok(await present(app, ".confirm-dialog"));
+    assert.equal(await app.text(".confirm-dialog .button-danger"), "Restore");
+
+    await app.exec(`document.body.dataset.beforeRestore = "yes"`);
+    await app.click(".confirm-dialog .button-danger");
+    // The page starts again: the file had no disclaimer flag, so the disclaimer shows.
+    await app.waitUntil(`return document.body.dataset.beforeRestore === undefined && document.querySelector(".disclaimer-dialog") !== null`);
+    assert.equal(await present(app, ".settings-dialog"), false);
+    const opens = app.dialogCalls().filter((call) => call.kind === "open");
+    assert.deepEqual(opens[0], { kind: "open", title: "Select backup file to restore from", filters: [{ name: "JSON Files", extensions: ["json"] }] });
+    assert.equal(stored(app, "disclaimer"), "<absent>");
+    assert.equal(stored(app, "_brindle_backup_file_path"), backupPath, "the earlier location is kept");
+    await until(() => fileText(backupPath).includes("Restored"), "the backup after the restart");
+    assert.equal(
+      fileText(backupPath),
+      '{\n  "timeTracker_projects": "[{\\"id\\":\\"9\\",\\"name\\":\\"Restored \\\\\\"Quoted\\\\\\" Project\\",\\"color\\":\\"red\\"}]",\n' +
+        '  "timeTracker_timeEntries": "[]"\n}',
+    );
+
+    // "Change Storage Location" forgets the path at once and says so.
+    await app.click(".disclaimer-dialog button");
+    await app.click(".settings-button");
+    await app.waitFor(".settings-dialog");
+    await app.click(".settings-change");
+    assert.equal(await app.text(".settings-no-path"), noLocation);
+    await until(() => app.dialogCalls().some((call) => call.kind === "message"), "the message box");
+    assert.deepEqual(app.dialogCalls().filter((call) => call.kind === "message").at(-1), {
+      kind: "message",
+      text: "Storage location reset. The next time data is saved, you'll be prompted to choose a new backup location.",
+    });
+    assert.equal(stored(app, "_brindle_backup_file_path"), "<absent>");
+    await shot(app, "backup-settings-no-location");
+  });
+} finally {
+  removeHome(home);
+}

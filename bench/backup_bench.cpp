@@ -37,7 +37,8 @@ double median(std::vector<double> samples) {
 }
 
 struct Fixture {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / ("backup_bench_" + std::to_string(::getpid()));
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("backup_bench_" + std::to_string(::getpid()));
     std::filesystem::path backup = folder / "backup.json";
     std::unique_ptr<SqliteStore> store;
     std::unique_ptr<PathScope> scope;
@@ -72,18 +73,19 @@ Fixture& fixture() {
         }
         RecordList entries;
         for (std::size_t i = 0; i < kEntries; ++i) {
-            entries.push_back(makeRecord(Json{{"id", std::to_string(1546819200000 + (i / 8) * 60'000) + "-" +
-                                                         std::to_string(i % 8)},
-                                              {"projectId", std::to_string(1704700800000 + (i / 8) % 10)},
-                                              {"day", "2024-01-08"},
-                                              {"timeSlot", 32 + i % 40},
-                                              {"description", "Implementing the invoice export for the portal"}}));
+            entries.push_back(
+                makeRecord(Json{{"id", std::to_string(1546819200000 + (i / 8) * 60'000) + "-" + std::to_string(i % 8)},
+                                {"projectId", std::to_string(1704700800000 + (i / 8) % 10)},
+                                {"day", "2024-01-08"},
+                                {"timeSlot", 32 + i % 40},
+                                {"description", "Implementing the invoice export for the portal"}}));
         }
         (void)made.store->setList("timeTracker_projects", projects);
         (void)made.store->setList("timeTracker_timeEntries", entries);
         (void)made.store->set("disclaimer", "true");
         (void)made.store->set("_brindle_backup_file_path", made.backup.string());
-        made.scope = std::make_unique<PathScope>(ScopeFolders{.home = made.folder.string(), .documents = {}, .downloads = {}});
+        made.scope =
+            std::make_unique<PathScope>(ScopeFolders{.home = made.folder.string(), .documents = {}, .downloads = {}});
         made.files = std::make_unique<FileService>(*made.scope);
         std::vector<double> samples;
         for (int i = 0; i < 5; ++i) samples.push_back(syncOnTheMainThread(made));

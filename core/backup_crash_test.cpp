@@ -55,11 +55,12 @@ TEST(BackupCrash, AKilledWriteLeavesTheOldOrTheNewFile) {
     // The store holds about 5 MB of backup text; the file starts with a small older backup.
     RecordList entries;
     for (int i = 0; i < 30'000; ++i) {
-        entries.push_back(makeRecord(Json{{"id", "1704700800000-" + std::to_string(i)},
-                                          {"projectId", "1"},
-                                          {"day", "2024-01-08"},
-                                          {"timeSlot", i % 96},
-                                          {"description", "Writing the \"quarterly\" report, part " + std::to_string(i)}}));
+        entries.push_back(
+            makeRecord(Json{{"id", "1704700800000-" + std::to_string(i)},
+                            {"projectId", "1"},
+                            {"day", "2024-01-08"},
+                            {"timeSlot", i % 96},
+                            {"description", "Writing the \"quarterly\" report, part " + std::to_string(i)}}));
     }
     std::string newText;
     {
@@ -87,7 +88,8 @@ TEST(BackupCrash, AKilledWriteLeavesTheOldOrTheNewFile) {
     // One whole run shows how long a sync takes; the kills then fall anywhere in it or just after.
     const auto started = std::chrono::steady_clock::now();
     const int status = runChild(std::nullopt);
-    const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    const auto whole =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ASSERT_EQ(readAll(backup), newText);
 

@@ -66,6 +66,13 @@ async function backToTop(app) {
   await app.exec(`window.scrollTo({ top: 0, behavior: "instant" })`);
 }
 
+// Reloads the page and waits for the new one's panel, at the top of the window.
+async function reload(app) {
+  await app.exec(`window.__beforeReload = true; location.reload()`);
+  await app.waitUntil(`return !window.__beforeReload && document.querySelector(".pp-card") !== null`);
+  await backToTop(app);
+}
+
 // A real click at a point of the window, such as the backdrop's corner outside a dialog.
 async function clickAt(app, x, y) {
   await app.request("POST", "/actions", {
@@ -159,7 +166,14 @@ await withApp({}, async (app) => {
   await storedSettles(app, (projects) => projects[3].rate === 0);
   assert.equal(await fieldValue(app, "rate"), "");
   assert.equal(await app.exec(`return document.querySelector('[data-field="rate"]').placeholder`), "75.00");
-  await app.type('[data-field="rate"]', "75");
+  // A comma is no decimal mark: "12,5" stores 0, and the field keeps showing what was typed. Calls land in
+  // order, so once the e-mail typed after it is stored, so is the rate.
+  await app.type('[data-field="rate"]', "12,5");
+  await app.type('[data-field="clientEmail"]', "ap@acme.example");
+  await storedSettles(app, (projects) => projects[3].clientEmail === "ap@acme.example");
+  assert.equal(storedProjects(app)[3].rate, 0);
+  assert.equal(await app.exec(`return document.querySelector('[data-field="rate"]').validity.badInput`), true);
+  await app.type('[data-field="rate"]', "\uE003\uE003\uE003\uE003" + "75");
   await storedSettles(app, (projects) => projects[3].rate === 75);
 
   // A colour swatch is stored at once; the ring follows it.
@@ -221,8 +235,8 @@ await withApp({}, async (app) => {
   await app.waitUntil(`return document.querySelector(".modal-frame") === null`);
 
   // Deleting the selected project takes its entries and the selection; "Cancel" keeps the form open.
-  await app.exec(`location.reload()`);
-  await app.waitFor(".pp-card.is-selected");
+  await reload(app);
+  assert.notEqual(await app.exec(`return document.querySelector(".pp-card.is-selected")`), null);
   await app.click(`${column(3)} .pp-settings-icon`);
   await app.waitFor(".ps-name");
   await clickButton(app, "Delete", `document.querySelector(".project-settings")`);
@@ -270,8 +284,7 @@ await withApp({}, async (app) => {
   // The weekly summary: every project's hours and the total, whichever week is shown.
   await call(app, "tracker.selectProject", { projectId: "1" });
   assert.ok((await call(app, "tracker.saveCells", { cells: cells.slice(0, 10), description: "" })).ok);
-  await app.exec(`location.reload()`);
-  await app.waitFor(".ws-item");
+  await reload(app);
   await clickButton(app, "Next Week");
   await sleep(300);
   const items = await app.exec(

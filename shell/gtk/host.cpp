@@ -112,6 +112,7 @@ struct Host {
     std::unique_ptr<Application> app;
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
+    bool failed = false;
 };
 
 // GLib allows one log writer per process, so it reaches the log through this pointer.
@@ -415,6 +416,11 @@ void openMainWindow(GtkApplication* application, gpointer data) {
         .mainWindow = [&host] { return GTK_WINDOW(host.window); },
         .scriptedDialogs = host.options.scriptedDialogs,
     });
+    if (!host.app) {  // compose() has said why on standard error
+        host.failed = true;
+        g_application_quit(G_APPLICATION(application));
+        return;
+    }
     g_signal_connect(host.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer h) {
                          auto& self = *static_cast<Host*>(h);
                          self.events.attach(nullptr);
@@ -484,6 +490,7 @@ int runHost(const HostOptions& options) {
     host.background.waitForIdle();  // a backup still being written finishes before its services go
     host.app.reset();
     g_object_unref(application);
+    if (host.failed) return startupFailure;
     if (host.window == nullptr && status == 0) {
         std::cerr << "error while running the application: the main window could not be created" << std::endl;
         return startupFailure;

@@ -9,10 +9,11 @@ namespace {
 void onLoad(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     if (event != WEBKIT_LOAD_FINISHED) return;
     webkit_web_view_call_async_javascript_function(
-        view, "return new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))", -1,
-        nullptr, nullptr, nullptr, nullptr,
+        view, "return new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))", -1, nullptr,
+        nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer) {
-            if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr)) {
+            if (JSCValue* value =
+                    webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr)) {
                 g_object_unref(value);
             }
             brindle::bench::printShownAt();

@@ -27,7 +27,7 @@ std::string formatLogRecord(std::time_t when, std::string_view source, LogLevel 
 }
 
 std::expected<std::unique_ptr<DiagnosticLog>, std::string> DiagnosticLog::open(const std::filesystem::path& folder,
-                                                               std::string_view fileName) {
+                                                                               std::string_view fileName) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) return std::unexpected("cannot create the log folder " + folder.string() + ": " + error.message());
@@ -35,7 +35,8 @@ std::expected<std::unique_ptr<DiagnosticLog>, std::string> DiagnosticLog::open(c
     const auto size = std::filesystem::file_size(path, error);
     if (!error && size > sizeLimit) {
         std::filesystem::remove(path, error);
-        if (error) return std::unexpected("cannot delete the oversized log file " + path.string() + ": " + error.message());
+        if (error)
+            return std::unexpected("cannot delete the oversized log file " + path.string() + ": " + error.message());
     }
     std::FILE* file = std::fopen(path.c_str(), "a");
     if (file == nullptr) {
@@ -44,7 +45,9 @@ std::expected<std::unique_ptr<DiagnosticLog>, std::string> DiagnosticLog::open(c
     return std::unique_ptr<DiagnosticLog>(new DiagnosticLog(file));
 }
 
-DiagnosticLog::~DiagnosticLog() { std::fclose(file_); }
+DiagnosticLog::~DiagnosticLog() {
+    std::fclose(file_);
+}
 
 void DiagnosticLog::write(std::string_view source, LogLevel level, std::string_view message) {
     const std::string record = formatLogRecord(std::time(nullptr), source, level, message);

@@ -24,7 +24,8 @@ public:
     static constexpr std::uintmax_t sizeLimit = 40000;
 
     // Creates the folder with missing parents and opens the file for appending.
-    static std::expected<std::unique_ptr<DiagnosticLog>, std::string> open(const std::filesystem::path& folder, std::string_view fileName);
+    static std::expected<std::unique_ptr<DiagnosticLog>, std::string> open(const std::filesystem::path& folder,
+                                                                           std::string_view fileName);
 
     void write(std::string_view source, LogLevel level, std::string_view message);
 

@@ -8,7 +8,7 @@
 namespace brindle {
 
 struct PageFile {
-    std::string_view path;         // "/index.html"
+    std::string_view path;  // "/index.html"
     std::span<const unsigned char> compressed;
     std::span<const std::string_view> inlineScriptHashes;  // HTML files: one per script element
 };

@@ -12,19 +12,41 @@ PermissionSet mainCapability() {
                 // the shell's own harmless operations
                 "app.info",
                 // DialogService
-                "dialog.open", "dialog.save", "dialog.message", "dialog.confirm", "dialog.ask",
+                "dialog.open",
+                "dialog.save",
+                "dialog.message",
+                "dialog.confirm",
+                "dialog.ask",
                 // FileService
-                "fs.readFile", "fs.readTextFile", "fs.writeFile", "fs.writeTextFile", "fs.create", "fs.exists",
+                "fs.readFile",
+                "fs.readTextFile",
+                "fs.writeFile",
+                "fs.writeTextFile",
+                "fs.create",
+                "fs.exists",
                 // the application frame
-                "app.load", "app.firstDisplayed", "app.acceptDisclaimer", "app.dataRestored",
+                "app.load",
+                "app.firstDisplayed",
+                "app.acceptDisclaimer",
+                "app.dataRestored",
                 // the backup in the settings dialog
-                "backup.savedPath", "backup.changeLocation", "backup.restore",
+                "backup.savedPath",
+                "backup.changeLocation",
+                "backup.restore",
                 // the time tracker
-                "tracker.open", "tracker.selectProject", "tracker.navigateWeek", "tracker.currentWeek",
-                "tracker.saveCells", "tracker.deleteCells", "tracker.addProject", "tracker.updateProject",
+                "tracker.open",
+                "tracker.selectProject",
+                "tracker.navigateWeek",
+                "tracker.currentWeek",
+                "tracker.saveCells",
+                "tracker.deleteCells",
+                "tracker.addProject",
+                "tracker.updateProject",
                 "tracker.deleteProject",
                 // the project panel and its summaries
-                "tracker.renameProject", "tracker.editProjectSetting", "tracker.projectSettings",
+                "tracker.renameProject",
+                "tracker.editProjectSetting",
+                "tracker.projectSettings",
                 "tracker.projectSummary",
             },
     };

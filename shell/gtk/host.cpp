@@ -58,7 +58,8 @@ std::expected<std::unique_ptr<AppContext>, std::string> buildContext() {
         },
         &job);
     pthread_attr_destroy(&attributes);
-    if (error != 0) return std::unexpected(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
+    if (error != 0)
+        return std::unexpected(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
     pthread_join(thread, nullptr);
     if (job.panicked || !job.context) {
         return std::unexpected(std::string("the generated application context panicked during its creation"));
@@ -76,8 +77,7 @@ public:
         const Json detail = event.dump(-1, ' ', false, Json::error_handler_t::replace);
         const std::string script =
             "document.dispatchEvent(new CustomEvent('brindle:event', {detail: " + detail.dump() + "}));";
-        webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, bridgeWorld, nullptr, nullptr, nullptr,
-                                            nullptr);
+        webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, bridgeWorld, nullptr, nullptr, nullptr, nullptr);
     }
 
 private:
@@ -239,9 +239,8 @@ void installMenu(GtkApplication* application, Host& host) {
                                         identity::productName.data(), nullptr);
               }),
               &host);
-    addAction(appActions, "quit", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
-                  g_application_quit(G_APPLICATION(data));
-              }),
+    addAction(appActions, "quit",
+              G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) { g_application_quit(G_APPLICATION(data)); }),
               application);
 
     auto* windowActions = G_ACTION_MAP(host.window);
@@ -255,20 +254,24 @@ void installMenu(GtkApplication* application, Host& host) {
               &host);
     addAction(windowActions, "maximize", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
                   auto* window = GTK_WINDOW(static_cast<Host*>(data)->window);
-                  if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
-                  else gtk_window_maximize(window);
+                  if (gtk_window_is_maximized(window))
+                      gtk_window_unmaximize(window);
+                  else
+                      gtk_window_maximize(window);
               }),
               &host);
     addAction(windowActions, "fullscreen", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
                   auto* window = static_cast<Host*>(data)->window;
                   const auto state = gdk_window_get_state(gtk_widget_get_window(window));
-                  if (state & GDK_WINDOW_STATE_FULLSCREEN) gtk_window_unfullscreen(GTK_WINDOW(window));
-                  else gtk_window_fullscreen(GTK_WINDOW(window));
+                  if (state & GDK_WINDOW_STATE_FULLSCREEN)
+                      gtk_window_unfullscreen(GTK_WINDOW(window));
+                  else
+                      gtk_window_fullscreen(GTK_WINDOW(window));
               }),
               &host);
     static constexpr std::pair<const char*, const char*> editing[] = {
-        {"undo", WEBKIT_EDITING_COMMAND_UNDO}, {"redo", WEBKIT_EDITING_COMMAND_REDO},
-        {"cut", WEBKIT_EDITING_COMMAND_CUT},   {"copy", WEBKIT_EDITING_COMMAND_COPY},
+        {"undo", WEBKIT_EDITING_COMMAND_UNDO},   {"redo", WEBKIT_EDITING_COMMAND_REDO},
+        {"cut", WEBKIT_EDITING_COMMAND_CUT},     {"copy", WEBKIT_EDITING_COMMAND_COPY},
         {"paste", WEBKIT_EDITING_COMMAND_PASTE}, {"select-all", WEBKIT_EDITING_COMMAND_SELECT_ALL},
     };
     for (const auto& [name, command] : editing) {
@@ -295,18 +298,22 @@ void installMenu(GtkApplication* application, Host& host) {
 
     GMenu* bar = g_menu_new();
     appendSubmenu(bar, identity::productName.data(),
-                  {section({menuItem("About " "Brindle Zevuvid Udevova", "app.about", nullptr)}),
+                  {section({menuItem("About "
+                                     "Brindle Zevuvid Udevova",
+                                     "app.about", nullptr)}),
                    section({menuItem("Quit", "app.quit", "<Primary>q")})});
     appendSubmenu(bar, "_File", {section({menuItem("Close Window", "win.close", "<Primary>w")})});
-    appendSubmenu(bar, "_Edit",
-                  {section({menuItem("Undo", "win.undo", "<Primary>z"), menuItem("Redo", "win.redo", "<Primary><Shift>z")}),
-                   section({menuItem("Cut", "win.cut", "<Primary>x"), menuItem("Copy", "win.copy", "<Primary>c"),
-                            menuItem("Paste", "win.paste", "<Primary>v"),
-                            menuItem("Select All", "win.select-all", "<Primary>a")})});
+    appendSubmenu(
+        bar, "_Edit",
+        {section({menuItem("Undo", "win.undo", "<Primary>z"), menuItem("Redo", "win.redo", "<Primary><Shift>z")}),
+         section({menuItem("Cut", "win.cut", "<Primary>x"), menuItem("Copy", "win.copy", "<Primary>c"),
+                  menuItem("Paste", "win.paste", "<Primary>v"),
+                  menuItem("Select All", "win.select-all", "<Primary>a")})});
     appendSubmenu(bar, "_View", {section({menuItem("Toggle Full Screen", "win.fullscreen", "F11")})});
-    appendSubmenu(bar, "_Window",
-                  {section({menuItem("Minimize", "win.minimize", "<Primary>m"), menuItem("Maximize", "win.maximize", nullptr)}),
-                   section({menuItem("Close Window", "win.close", "<Primary>w")})});
+    appendSubmenu(
+        bar, "_Window",
+        {section({menuItem("Minimize", "win.minimize", "<Primary>m"), menuItem("Maximize", "win.maximize", nullptr)}),
+         section({menuItem("Close Window", "win.close", "<Primary>w")})});
     appendSubmenu(bar, "_Help", {});
     gtk_application_set_menubar(application, G_MENU_MODEL(bar));
     g_object_unref(bar);
@@ -315,8 +322,8 @@ void installMenu(GtkApplication* application, Host& host) {
 WebKitWebView* createWebView(Host& host) {
     const auto webData = std::filesystem::path(g_get_user_data_dir()) / identity::identifier / "webview";
     const auto webCache = std::filesystem::path(g_get_user_cache_dir()) / identity::identifier / "webview";
-    WebKitWebsiteDataManager* dataManager = webkit_website_data_manager_new("base-data-directory", webData.c_str(),
-                                                                      "base-cache-directory", webCache.c_str(), nullptr);
+    WebKitWebsiteDataManager* dataManager = webkit_website_data_manager_new(
+        "base-data-directory", webData.c_str(), "base-cache-directory", webCache.c_str(), nullptr);
     WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(dataManager);
     g_object_unref(dataManager);
     webkit_web_context_register_uri_scheme(web, pageScheme.data(), servePageFile, &host, nullptr);
@@ -375,10 +382,11 @@ void reportPageShown(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     if (event != WEBKIT_LOAD_FINISHED) return;
     g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(reportPageShown), data);
     webkit_web_view_call_async_javascript_function(
-        view, "return new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))", -1,
-        nullptr, nullptr, nullptr, nullptr,
+        view, "return new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))", -1, nullptr,
+        nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer target) {
-            if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr)) {
+            if (JSCValue* value =
+                    webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr)) {
                 g_object_unref(value);
             }
             static_cast<Host*>(target)->options.pageShown();
@@ -440,13 +448,18 @@ GLogWriterOutput writeGLibRecord(GLogLevelFlags level, const GLogField* fields, 
     std::string_view domain = "glib";
     std::string_view message;
     for (gsize i = 0; i < count; ++i) {
-        if (std::strcmp(fields[i].key, "GLIB_DOMAIN") == 0 && fields[i].length < 0) domain = static_cast<const char*>(fields[i].value);
-        if (std::strcmp(fields[i].key, "MESSAGE") == 0 && fields[i].length < 0) message = static_cast<const char*>(fields[i].value);
+        if (std::strcmp(fields[i].key, "GLIB_DOMAIN") == 0 && fields[i].length < 0)
+            domain = static_cast<const char*>(fields[i].value);
+        if (std::strcmp(fields[i].key, "MESSAGE") == 0 && fields[i].length < 0)
+            message = static_cast<const char*>(fields[i].value);
     }
     LogLevel mapped = LogLevel::Debug;
-    if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL)) mapped = LogLevel::Error;
-    else if (level & G_LOG_LEVEL_WARNING) mapped = LogLevel::Warn;
-    else if (level & (G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO)) mapped = LogLevel::Info;
+    if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL))
+        mapped = LogLevel::Error;
+    else if (level & G_LOG_LEVEL_WARNING)
+        mapped = LogLevel::Warn;
+    else if (level & (G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO))
+        mapped = LogLevel::Info;
     logRecord(domain, mapped, message);
     return G_LOG_WRITER_HANDLED;
 }

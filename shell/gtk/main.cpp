@@ -1,4 +1,6 @@
 // Brindle Zevuvid Udevova: reads no arguments, environment or settings of its own.
 #include "shell/gtk/host.hpp"
 
-int main() { return brindle::runHost({}); }
+int main() {
+    return brindle::runHost({});
+}

@@ -47,7 +47,8 @@ void answerLater(std::function<void(Answer)> done, Answer answer) {
 }  // namespace
 
 void FileScriptedDialogs::open(OpenDialogOptions options, std::function<void(DialogResult)> done) {
-    record(script_, Json{{"kind", "open"}, {"title", options.title.value_or("")}, {"filters", filtersJson(options.filters)}});
+    record(script_,
+           Json{{"kind", "open"}, {"title", options.title.value_or("")}, {"filters", filtersJson(options.filters)}});
     answerLater(std::move(done), toResult(takeAnswer(script_, "open")));
 }
 
@@ -59,7 +60,9 @@ void FileScriptedDialogs::save(SaveDialogOptions options, std::function<void(Dia
     answerLater(std::move(done), toResult(takeAnswer(script_, "save")));
 }
 
-void FileScriptedDialogs::message(std::string text) { record(script_, Json{{"kind", "message"}, {"text", text}}); }
+void FileScriptedDialogs::message(std::string text) {
+    record(script_, Json{{"kind", "message"}, {"text", text}});
+}
 
 void FileScriptedDialogs::confirm(std::string text, std::function<void(bool)> done) {
     record(script_, Json{{"kind", "confirm"}, {"text", text}});

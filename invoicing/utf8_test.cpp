@@ -1,0 +1,42 @@
+#include "invoicing/utf8.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace brindle {
+namespace {
+
+std::vector<char32_t> decodeAll(std::string_view text) {
+    std::vector<char32_t> out;
+    for (std::size_t i = 0; i < text.size();) out.push_back(nextCodePoint(text, i));
+    return out;
+}
+
+TEST(Utf8, DecodesEveryLengthAndReplacesMalformedBytesOneAtATime) {
+    struct Case {
+        std::string_view text;
+        std::vector<char32_t> expected;
+    } const cases[] = {
+        {"a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", {U'a', 0xE9, 0x20AC, 0x1F600}},
+        {"\xC3", {replacementCharacter}},                                                      // truncated at the end
+        {"\xE2\x82x", {replacementCharacter, replacementCharacter, U'x'}},                     // cut short by ASCII
+        {"\xC0\xAF", {replacementCharacter, replacementCharacter}},                            // overlong "/"
+        {"\xED\xA0\x80", {replacementCharacter, replacementCharacter, replacementCharacter}},  // surrogate
+        {"\xFF", {replacementCharacter}},
+        {"\xF4\x90\x80\x80", {replacementCharacter, replacementCharacter, replacementCharacter, replacementCharacter}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(decodeAll(c.text), c.expected);
+}
+
+TEST(Utf8, EncodingRoundTripsThroughDecoding) {
+    for (char32_t codePoint :
+         {U'A', char32_t{0xE9}, char32_t{0x141}, char32_t{0x6771}, char32_t{0xFFFD}, char32_t{0x10FFFF}}) {
+        std::string text;
+        appendUtf8(text, codePoint);
+        EXPECT_EQ(decodeAll(text), std::vector<char32_t>{codePoint});
+    }
+}
+
+}  // namespace
+}  // namespace brindle

@@ -493,7 +493,9 @@ void dumpItems(const std::vector<DrawItem>& items, std::string& out) {
                 out += item.box->tag + " " + rect + describe(*item.box) + "\n";
                 break;
             case DrawItem::Kind::Text:
-                out += "\"" + std::string(item.text) + "\" " + rect + "\n";
+                out += '"';
+                out += item.text;
+                out += "\" " + rect + "\n";
                 break;
             case DrawItem::Kind::Picture:
                 out += "picture " + rect + "\n";

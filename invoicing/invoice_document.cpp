@@ -15,8 +15,9 @@ constexpr double kA4Height = 841.89;
 constexpr Edges kPagePadding{35, 35, 65, 35};
 constexpr double kTotalsWidth = 200;
 constexpr double kLogoSide = 100;
-// Pixels kept of a larger logo: 432 dpi in its 100-point box, more than any printer resolves.
-constexpr std::uint32_t kLogoPixels = 600;
+// Pixels kept of a larger logo: 288 dpi across its 100-point box. More only makes every invoice
+// slower to draw and larger, for detail that a logo of that size does not show.
+constexpr std::uint32_t kLogoPixels = 400;
 
 constexpr Color kBlack = rgb(0x000000);
 constexpr Color kGray900 = rgb(0x1f2937);

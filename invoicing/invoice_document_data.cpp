@@ -12,11 +12,11 @@ namespace brindle {
 namespace {
 
 // "-0.00" is not an amount anyone owes: a value that rounds to zero prints unsigned.
-std::string twoDecimals(double value) {
+std::string withTwoDecimals(const char* prefix, double value) {
     double rounded = roundToCents(value);
     if (rounded == 0) rounded = 0;
     char text[400];
-    std::snprintf(text, sizeof text, "%.2f", rounded);
+    std::snprintf(text, sizeof text, "%s%.2f", prefix, rounded);
     return text;
 }
 
@@ -57,9 +57,9 @@ std::string formatInvoiceDate(std::string_view day) {
     return text;
 }
 
-std::string moneyText(double dollars) { return "$" + twoDecimals(dollars); }
+std::string moneyText(double dollars) { return withTwoDecimals("$", dollars); }
 
-std::string depositText(double dollars) { return "-$" + twoDecimals(dollars); }
+std::string depositText(double dollars) { return withTwoDecimals("-$", dollars); }
 
 std::string hoursText(double hours) {
     if (hours == 0) return "0";

@@ -17,6 +17,7 @@
 namespace brindle {
 namespace {
 
+constexpr auto kGradient = testing::PngSpec::Pattern::Gradient;
 constexpr double kContentLeft = 35, kContentRight = 595.28 - 35;
 constexpr double kContentTop = 35, kContentBottom = 841.89 - 65;
 
@@ -47,7 +48,7 @@ std::string dataUrl(const std::vector<std::uint8_t>& bytes) {
     return url;
 }
 
-std::string logo200x100() { return dataUrl(testing::makePng({200, 100, PNG_COLOR_TYPE_RGB, 8, false, false})); }
+std::string logo200x100() { return dataUrl(testing::makePng({200, 100, PNG_COLOR_TYPE_RGB, 8, false, kGradient})); }
 
 // Lays the document out with the fonts of a real PDF document.
 class Laid {
@@ -405,7 +406,7 @@ TEST(InvoicePdf, LongTableContinuesOnFurtherPagesWithTheFooterOnEach) {
 
 TEST(InvoicePdf, EveryLogoGivesAPdfWithTheLogoOnlyWhenItDecodes) {
     using testing::makePng;
-    const auto valid = makePng({40, 30, PNG_COLOR_TYPE_RGB, 8, false, true});
+    const auto valid = makePng({40, 30, PNG_COLOR_TYPE_RGB, 8, false, testing::PngSpec::Pattern::Noise});
     const std::string notPng = "GIF89a\x01\x00\x01\x00";
     struct Case {
         const char* name;
@@ -415,13 +416,13 @@ TEST(InvoicePdf, EveryLogoGivesAPdfWithTheLogoOnlyWhenItDecodes) {
         {"not a PNG", {notPng.begin(), notPng.end()}, 0},
         {"truncated", {valid.begin(), valid.begin() + static_cast<long>(valid.size() / 2)}, 0},
         {"0 bytes", {}, 0},
-        {"1 pixel", makePng({1, 1, PNG_COLOR_TYPE_RGB, 8, false, false}), 1},
-        {"10,000 x 10,000", makePng({10'000, 10'000, PNG_COLOR_TYPE_GRAY, 1, false, false}), 0},
-        {"16-bit with alpha", makePng({64, 64, PNG_COLOR_TYPE_RGBA, 16, false, false}), 2},
-        {"interlaced", makePng({64, 64, PNG_COLOR_TYPE_RGB, 8, true, false}), 1},
-        {"palette with transparency", makePng({64, 64, PNG_COLOR_TYPE_PALETTE, 8, false, false}), 2},
-        {"greyscale", makePng({64, 64, PNG_COLOR_TYPE_GRAY, 8, false, false}), 1},
-        {"large", makePng({2000, 1000, PNG_COLOR_TYPE_RGB, 8, false, false}), 1},
+        {"1 pixel", makePng({1, 1, PNG_COLOR_TYPE_RGB, 8, false, kGradient}), 1},
+        {"10,000 x 10,000", makePng({10'000, 10'000, PNG_COLOR_TYPE_GRAY, 1, false, kGradient}), 0},
+        {"16-bit with alpha", makePng({64, 64, PNG_COLOR_TYPE_RGBA, 16, false, kGradient}), 2},
+        {"interlaced", makePng({64, 64, PNG_COLOR_TYPE_RGB, 8, true, kGradient}), 1},
+        {"palette with transparency", makePng({64, 64, PNG_COLOR_TYPE_PALETTE, 8, false, kGradient}), 2},
+        {"greyscale", makePng({64, 64, PNG_COLOR_TYPE_GRAY, 8, false, kGradient}), 1},
+        {"large", makePng({2000, 1000, PNG_COLOR_TYPE_RGB, 8, false, kGradient}), 1},
     };
     auto data = sampleData();
     data.headerBlock = "Brindle Design Studio";

@@ -64,17 +64,55 @@ struct PdfDocument::State {
 
     HPDF_Image imageFor(const RasterImage& picture) {
         if (auto found = images.find(&picture); found != images.end()) return found->second;
-        HPDF_Image image =
-            HPDF_LoadRawImageFromMem(doc, picture.rgb.data(), picture.width, picture.height, HPDF_CS_DEVICE_RGB, 8);
+        HPDF_Image image = imageObject(picture.rgb, picture.width, picture.height, "DeviceRGB");
         if (image && !picture.alpha.empty()) {
-            HPDF_Image mask = HPDF_LoadRawImageFromMem(doc, picture.alpha.data(), picture.width, picture.height,
-                                                       HPDF_CS_DEVICE_GRAY, 8);
-            if (!mask || !ok(HPDF_Image_AddSMask(image, mask))) return nullptr;
+            HPDF_Image mask = imageObject(picture.alpha, picture.width, picture.height, "DeviceGray");
+            if (!mask || !ok(HPDF_Dict_Add(image, "SMask", mask))) return nullptr;
             // Soft masks came with PDF 1.4; libharu does not raise the version for them itself.
             if (doc->pdf_version < HPDF_VER_14) doc->pdf_version = HPDF_VER_14;
         }
         if (image) images.emplace(&picture, image);
         return image;
+    }
+
+    // An image XObject built here rather than by libharu's raw-image loader, so that each row can be
+    // stored as its difference from the row above (the PNG "Up" predictor): logos then deflate to
+    // about a third of the size, in less time. libharu deflates the stream when it saves.
+    HPDF_Image imageObject(const std::vector<std::uint8_t>& samples, std::uint32_t width, std::uint32_t height,
+                           const char* colorSpace) {
+        const std::size_t components = samples.size() / (std::size_t{width} * height);
+        const std::size_t rowLength = width * components;
+        std::vector<HPDF_BYTE> rows((rowLength + 1) * height);
+        for (std::size_t y = 0; y < height; ++y) {
+            HPDF_BYTE* row = &rows[y * (rowLength + 1)];
+            const std::uint8_t* current = &samples[y * rowLength];
+            row[0] = 2;  // "Up"
+            if (y == 0) {
+                std::copy_n(current, rowLength, row + 1);
+                continue;
+            }
+            const std::uint8_t* above = current - rowLength;
+            for (std::size_t i = 0; i < rowLength; ++i) row[i + 1] = static_cast<HPDF_BYTE>(current[i] - above[i]);
+        }
+        HPDF_Dict image = HPDF_DictStream_New(doc->mmgr, doc->xref);
+        HPDF_Dict predictor = HPDF_Dict_New(doc->mmgr);
+        // libharu writes the filter as a one-element array, so the parameters must be one too.
+        HPDF_Array parameters = HPDF_Array_New(doc->mmgr);
+        if (!image || !predictor || !parameters) return nullptr;
+        image->header.obj_class |= HPDF_OSUBCLASS_XOBJECT;
+        image->filter = HPDF_STREAM_FILTER_FLATE_DECODE;
+        const auto number = [&](HPDF_Dict dict, const char* key, std::size_t value) {
+            return ok(HPDF_Dict_AddNumber(dict, key, static_cast<HPDF_INT32>(value)));
+        };
+        const bool made =
+            number(predictor, "Predictor", 12) && number(predictor, "Colors", components) &&
+            number(predictor, "BitsPerComponent", 8) && number(predictor, "Columns", width) &&
+            ok(HPDF_Dict_AddName(image, "Type", "XObject")) && ok(HPDF_Dict_AddName(image, "Subtype", "Image")) &&
+            ok(HPDF_Dict_AddName(image, "ColorSpace", colorSpace)) && number(image, "Width", width) &&
+            number(image, "Height", height) && number(image, "BitsPerComponent", 8) &&
+            ok(HPDF_Array_Add(parameters, predictor)) && ok(HPDF_Dict_Add(image, "DecodeParms", parameters)) &&
+            ok(HPDF_Stream_Write(image->stream, rows.data(), static_cast<HPDF_UINT>(rows.size())));
+        return made ? image : nullptr;
     }
 
     // Turns top-down page coordinates into PDF ones, whose origin is the bottom left corner.

@@ -1,5 +1,6 @@
 #include "invoicing/pdf_document.hpp"
 
+#include "invoicing/png_decoder.hpp"
 #include "invoicing/testing/pdf_tools.hpp"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -155,6 +158,37 @@ TEST(PdfDocument, CompositeGlyphsAreDrawnWithAllTheirParts) {
     ASSERT_TRUE(composite.has_value());
     ASSERT_TRUE(simple.has_value());
     EXPECT_GT(inkedPixels(*composite), inkedPixels(*simple) / 2);
+}
+
+std::vector<std::uint8_t> readFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+TEST(PdfDocument, PicturesKeepEveryPixelAndTheirAlpha) {
+    // An odd size, so that rows are not a round number of bytes.
+    RasterImage picture{37, 23, {}, {}};
+    for (std::uint32_t i = 0; i < picture.width * picture.height; ++i) {
+        for (std::uint32_t c = 0; c < 3; ++c) picture.rgb.push_back(static_cast<std::uint8_t>(i * 7 + c * 85));
+        picture.alpha.push_back(static_cast<std::uint8_t>(i * 13));
+    }
+    PageSpec spec = pageWithText("");
+    Box image;
+    image.width = image.height = 100;
+    image.image = ImageContent{std::make_shared<RasterImage>(picture)};
+    spec.flow.children = {image};
+    const auto bytes = render(spec);
+    ASSERT_TRUE(bytes.has_value());
+    const auto path = testing::writeTempFile(*bytes, "picture.pdf");
+    const auto prefix = ::testing::TempDir() + "picture";
+    ASSERT_EQ(testing::runTool("pdfimages -png " + path + " " + prefix).status, 0);
+    const auto colours = decodePng(readFile(prefix + "-000.png"), 1000);
+    const auto alpha = decodePng(readFile(prefix + "-001.png"), 1000);
+    ASSERT_TRUE(colours && alpha);
+    EXPECT_EQ(colours->rgb, picture.rgb);
+    std::vector<std::uint8_t> alphaBack;
+    for (std::size_t i = 0; i < alpha->rgb.size(); i += 3) alphaBack.push_back(alpha->rgb[i]);
+    EXPECT_EQ(alphaBack, picture.alpha);
 }
 
 TEST(PdfDocument, LibraryFailureComesBackAsText) {

@@ -12,6 +12,7 @@ namespace {
 
 using testing::makePng;
 using testing::PngSpec;
+constexpr auto kGradient = PngSpec::Pattern::Gradient;
 
 struct Pixel {
     int red, green, blue, alpha;
@@ -29,17 +30,17 @@ TEST(PngDecoder, DecodesEveryKindOfPngToRgbAndAlpha) {
         PngSpec spec;
         bool hasAlpha;
     } const cases[] = {
-        {"rgb", {40, 30, PNG_COLOR_TYPE_RGB, 8, false, false}, false},
-        {"rgba", {40, 30, PNG_COLOR_TYPE_RGBA, 8, false, false}, true},
-        {"16-bit rgb", {40, 30, PNG_COLOR_TYPE_RGB, 16, false, false}, false},
-        {"16-bit rgba", {40, 30, PNG_COLOR_TYPE_RGBA, 16, false, false}, true},
-        {"interlaced", {40, 30, PNG_COLOR_TYPE_RGB, 8, true, false}, false},
-        {"palette with transparency", {40, 30, PNG_COLOR_TYPE_PALETTE, 8, false, false}, true},
-        {"2-bit palette", {40, 30, PNG_COLOR_TYPE_PALETTE, 2, true, false}, true},
-        {"greyscale", {40, 30, PNG_COLOR_TYPE_GRAY, 8, false, false}, false},
-        {"1-bit greyscale", {40, 30, PNG_COLOR_TYPE_GRAY, 1, false, false}, false},
-        {"greyscale with alpha", {40, 30, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false}, true},
-        {"one pixel", {1, 1, PNG_COLOR_TYPE_RGB, 8, false, false}, false},
+        {"rgb", {40, 30, PNG_COLOR_TYPE_RGB, 8, false, kGradient}, false},
+        {"rgba", {40, 30, PNG_COLOR_TYPE_RGBA, 8, false, kGradient}, true},
+        {"16-bit rgb", {40, 30, PNG_COLOR_TYPE_RGB, 16, false, kGradient}, false},
+        {"16-bit rgba", {40, 30, PNG_COLOR_TYPE_RGBA, 16, false, kGradient}, true},
+        {"interlaced", {40, 30, PNG_COLOR_TYPE_RGB, 8, true, kGradient}, false},
+        {"palette with transparency", {40, 30, PNG_COLOR_TYPE_PALETTE, 8, false, kGradient}, true},
+        {"2-bit palette", {40, 30, PNG_COLOR_TYPE_PALETTE, 2, true, kGradient}, true},
+        {"greyscale", {40, 30, PNG_COLOR_TYPE_GRAY, 8, false, kGradient}, false},
+        {"1-bit greyscale", {40, 30, PNG_COLOR_TYPE_GRAY, 1, false, kGradient}, false},
+        {"greyscale with alpha", {40, 30, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, kGradient}, true},
+        {"one pixel", {1, 1, PNG_COLOR_TYPE_RGB, 8, false, kGradient}, false},
     };
     for (const auto& c : cases) {
         const auto image = decodePng(makePng(c.spec), 600);
@@ -52,7 +53,7 @@ TEST(PngDecoder, DecodesEveryKindOfPngToRgbAndAlpha) {
 }
 
 TEST(PngDecoder, KeepsTheSamplesOfTheFile) {
-    const PngSpec rgb{40, 30, PNG_COLOR_TYPE_RGB, 8, false, false};
+    const PngSpec rgb{40, 30, PNG_COLOR_TYPE_RGB, 8, false, kGradient};
     const auto plain = decodePng(makePng(rgb), 600);
     ASSERT_TRUE(plain.has_value());
     for (std::uint32_t c = 0; c < 3; ++c) {
@@ -62,7 +63,7 @@ TEST(PngDecoder, KeepsTheSamplesOfTheFile) {
     interlaced.interlaced = true;
     EXPECT_EQ(decodePng(makePng(interlaced), 600)->rgb, plain->rgb);
 
-    const auto palette = decodePng(makePng({4, 1, PNG_COLOR_TYPE_PALETTE, 8, false, false}), 600);
+    const auto palette = decodePng(makePng({4, 1, PNG_COLOR_TYPE_PALETTE, 8, false, kGradient}), 600);
     ASSERT_TRUE(palette.has_value());
     EXPECT_EQ(pixelAt(*palette, 0, 0).alpha, 0);
     EXPECT_EQ(pixelAt(*palette, 1, 0), (Pixel{255, 0, 0, 255}));
@@ -70,25 +71,25 @@ TEST(PngDecoder, KeepsTheSamplesOfTheFile) {
 }
 
 TEST(PngDecoder, ScalesLargePicturesDownAveragingColoursByTheirAlpha) {
-    const auto wide = decodePng(makePng({1000, 500, PNG_COLOR_TYPE_RGB, 8, false, false}), 600);
+    const auto wide = decodePng(makePng({1000, 500, PNG_COLOR_TYPE_RGB, 8, false, kGradient}), 600);
     ASSERT_TRUE(wide.has_value());
     EXPECT_EQ(wide->width, 600u);
     EXPECT_EQ(wide->height, 300u);
 
     // Each 4 × 4 block holds four of each palette entry; the transparent white ones must not
     // lighten the average of red, green and blue.
-    const auto blocks = decodePng(makePng({8, 8, PNG_COLOR_TYPE_PALETTE, 8, false, false}), 2);
+    const auto blocks = decodePng(makePng({8, 8, PNG_COLOR_TYPE_PALETTE, 8, false, kGradient}), 2);
     ASSERT_TRUE(blocks.has_value());
     EXPECT_EQ(blocks->width, 2u);
     EXPECT_EQ(pixelAt(*blocks, 1, 1), (Pixel{85, 85, 85, 191}));
 }
 
 TEST(PngDecoder, RefusesWhatIsNotAWholePngOrTooLarge) {
-    const auto valid = makePng({40, 30, PNG_COLOR_TYPE_RGB, 8, false, true});
+    const auto valid = makePng({40, 30, PNG_COLOR_TYPE_RGB, 8, false, PngSpec::Pattern::Noise});
     const std::vector<std::uint8_t> truncated(valid.begin(), valid.begin() + static_cast<long>(valid.size() / 2));
     const std::vector<std::uint8_t> headerOnly(valid.begin(), valid.begin() + 33);
     const std::string text = "GIF89a not a png at all";
-    const auto huge = makePng({10'000, 10'000, PNG_COLOR_TYPE_GRAY, 1, false, false});
+    const auto huge = makePng({10'000, 10'000, PNG_COLOR_TYPE_GRAY, 1, false, kGradient});
     EXPECT_FALSE(decodePng(truncated, 600));
     EXPECT_FALSE(decodePng(headerOnly, 600));
     EXPECT_FALSE(decodePng({}, 600));
@@ -97,7 +98,7 @@ TEST(PngDecoder, RefusesWhatIsNotAWholePngOrTooLarge) {
 }
 
 TEST(PngDecoder, ReadsThePngInsideADataUrl) {
-    const auto png = makePng({3, 2, PNG_COLOR_TYPE_RGBA, 8, false, false});
+    const auto png = makePng({3, 2, PNG_COLOR_TYPE_RGBA, 8, false, kGradient});
     gchar* base64 = g_base64_encode(png.data(), png.size());
     const std::string encoded = base64;
     g_free(base64);

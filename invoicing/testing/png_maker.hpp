@@ -4,6 +4,8 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -14,18 +16,40 @@ struct PngSpec {
     int colorType = PNG_COLOR_TYPE_RGB;  // PNG_COLOR_TYPE_*
     int bitDepth = 8;
     bool interlaced = false;
-    bool noise = false;  // samples that do not compress, for file size
+    enum class Pattern { Gradient, Noise, Logo } pattern = Pattern::Gradient;
 };
 
 // Palette pictures use four entries: 0 fully transparent, 1 red, 2 green, 3 blue; pixel (x, y)
-// takes entry (x + y) % 4. Other kinds get a gradient, or noise.
+// takes entry (x + y) % 4. Other kinds get a diagonal gradient; noise, which does not compress; or
+// something like a logo: a shaded disc with a ring and a row of bars on a transparent ground.
 inline std::uint32_t sampleAt(const PngSpec& spec, std::uint32_t x, std::uint32_t y, std::uint32_t channel) {
     const std::uint32_t maxSample = (1u << spec.bitDepth) - 1;
     if (spec.colorType == PNG_COLOR_TYPE_PALETTE) return (x + y) % 4 & maxSample;
-    if (spec.noise) {
-        std::uint32_t h = x * 0x9E3779B1u ^ y * 0x85EBCA77u ^ channel * 0xC2B2AE3Du;
-        h ^= h >> 15, h *= 0x2C1B3C6Du, h ^= h >> 12;
-        return h & maxSample;
+    switch (spec.pattern) {
+        case PngSpec::Pattern::Noise: {
+            std::uint32_t h = x * 0x9E3779B1u ^ y * 0x85EBCA77u ^ channel * 0xC2B2AE3Du;
+            h ^= h >> 15, h *= 0x2C1B3C6Du, h ^= h >> 12;
+            return h & maxSample;
+        }
+        case PngSpec::Pattern::Logo: {
+            const double size = std::min(spec.width, spec.height);
+            const double dx = x - spec.width / 2.0, dy = y - spec.height / 2.0;
+            const double r = std::sqrt(dx * dx + dy * dy) / size;
+            const double ring = std::clamp(1 - std::fabs(r - 0.33) * 50, 0.0, 1.0);
+            const double shade = static_cast<double>(y) / spec.height;
+            const bool bar = dy > 0.13 * size && dy < 0.2 * size && std::fabs(dx) < 0.25 * size &&
+                             static_cast<int>(x * 30 / size) % 2 == 0;
+            const double colour[4] = {30 + 200 * shade * (1 - ring) + 255 * ring, 80 + 100 * (1 - shade),
+                                      200 - 150 * shade, 255 * std::clamp((0.42 - r) * size, 0.0, 1.0)};
+            const bool alpha = spec.colorType & PNG_COLOR_MASK_ALPHA;
+            const std::uint32_t channels = (spec.colorType & PNG_COLOR_MASK_COLOR ? 3u : 1u) + (alpha ? 1u : 0u);
+            const double value = alpha && channel == channels - 1 ? colour[3]
+                                 : bar                            ? 255
+                                                                  : colour[std::min(channel, 2u)];
+            return static_cast<std::uint32_t>(std::min(value, 255.0) / 255 * maxSample + 0.5);
+        }
+        case PngSpec::Pattern::Gradient:
+            break;
     }
     const std::uint32_t span = spec.width + spec.height;
     return static_cast<std::uint32_t>((std::uint64_t{x + y + channel * span / 3} % span) * maxSample / span);

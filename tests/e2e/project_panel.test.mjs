@@ -280,6 +280,19 @@ await withApp({}, async (app) => {
     const icons = document.querySelectorAll(".pp-card")[3].querySelector(".pp-card-icons").getBoundingClientRect();
     return { cardHeight: card.height, iconsInside: icons.right <= card.right && icons.top >= card.top };`);
   assert.ok(reach.iconsInside && reach.cardHeight < 150, JSON.stringify(reach));
+  // Its summary window keeps the close button and the body in view.
+  await app.click(`${column(3)} .pp-summary-icon`);
+  await app.waitFor(".sum-empty");
+  const frame = await app.exec(`
+    const inView = (selector) => {
+      const box = document.querySelector(selector).getBoundingClientRect();
+      return box.left >= 0 && box.right <= innerWidth && box.top >= 0 && box.bottom <= innerHeight;
+    };
+    return { close: inView(".modal-close"), empty: inView(".sum-empty"), text: document.querySelector(".sum-empty").textContent };`);
+  assert.deepEqual(frame, { close: true, empty: true, text: "No time entries found for this project." });
+  await app.windowShot("project-summary-long-name");
+  await app.click(".modal-close");
+  await app.waitUntil(`return document.querySelector(".modal-frame") === null`);
 
   // The weekly summary: every project's hours and the total, whichever week is shown.
   await call(app, "tracker.selectProject", { projectId: "1" });

@@ -246,6 +246,7 @@ await withApp({}, async (app) => {
     'Are you sure you want to delete "Portal <i>2</i>"? This action cannot be undone and will remove all associated time entries.',
   );
   await clickAt(app, 8, 8);
+  await app.windowShot("delete-project-dialog");
   await clickButton(app, "Cancel", `document.querySelector(".delete-project-dialog")`);
   await app.waitUntil(`return document.querySelector(".delete-project-dialog") === null`);
   assert.notEqual(await app.exec(`return document.querySelector(".project-settings")`), null);
@@ -310,6 +311,17 @@ await withApp({}, async (app) => {
     `return getComputedStyle(document.querySelector(".ws-grid")).gridTemplateColumns.split(" ").length`,
   );
   assert.equal(columns, 3);
+  // Two columns below 64rem (the window is never narrower than 800 pixels, 50rem).
+  await app.request("POST", "/window/rect", { width: 800, height: 700 });
+  await app.waitUntil(`return innerWidth < 1024`);
+  assert.equal(
+    await app.exec(`return getComputedStyle(document.querySelector(".ws-grid")).gridTemplateColumns.split(" ").length`),
+    2,
+  );
+  await app.exec(`document.querySelector(".weekly-summary").scrollIntoView({ block: "end" })`);
+  await app.windowShot("weekly-summary-narrow");
+  await app.request("POST", "/window/rect", { width: 1200, height: 800 });
+  await app.waitUntil(`return innerWidth >= 1024`);
   await app.exec(`document.querySelector(".weekly-summary").scrollIntoView({ block: "end" })`);
   await app.windowShot("weekly-summary");
   await app.exec(`window.scrollTo(0, 0)`);

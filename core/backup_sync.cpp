@@ -16,6 +16,10 @@ BackupSync::BackupSync(KeyValueStore& store, BackupLocation& location, Dialogs& 
       background_(background),
       console_(console) {}
 
+BackupSync::~BackupSync() {
+    if (scheduled_) timer_.cancel(*scheduled_);
+}
+
 void BackupSync::syncLocalStorageToFile(std::chrono::milliseconds delay) {
     console_.log("🚀 syncLocalStorageToFile called");
     if (scheduled_) timer_.cancel(*scheduled_);

@@ -25,6 +25,9 @@ public:
 
     BackupSync(KeyValueStore& store, BackupLocation& location, Dialogs& dialogs, Files& files, Timer& timer,
                Background& background, Console& console);
+    ~BackupSync() override;
+    BackupSync(const BackupSync&) = delete;
+    BackupSync& operator=(const BackupSync&) = delete;
 
     void syncLocalStorageToFile() override { syncLocalStorageToFile(kDelay); }
     void syncLocalStorageToFile(std::chrono::milliseconds delay);

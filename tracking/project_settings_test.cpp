@@ -37,10 +37,10 @@ TEST(ProjectSettings, WhiteSpaceIsTrimmedAndBlankNamesAreRecognised) {
 
 TEST(ProjectSettings, NumberFieldsReadDecimalNumbersOrZero) {
     const std::pair<const char*, double> cases[] = {
-        {"75", 75},      {"12.5", 12.5},   {" 75 ", 75},     {"-5", -5},   {"+5", 5},     {".5", 0.5},
-        {"5.", 5},       {"1e3", 1000},    {"1E-2", 0.01},   {"1e308", 1e308},
-        {"", 0},         {"12,5", 0},      {"NaN", 0},       {"Infinity", 0}, {"inf", 0}, {"1e999", 0},
-        {"0x10", 0},     {"12abc", 0},     {"-", 0},         {".", 0},     {"1e", 0},     {"1 2", 0},
+        {"75", 75}, {"12.5", 12.5},  {" 75 ", 75},   {"-5", -5},       {"+5", 5},   {".5", 0.5},
+        {"5.", 5},  {"1e3", 1000},   {"1E-2", 0.01}, {"1e308", 1e308}, {"", 0},     {"12,5", 0},
+        {"NaN", 0}, {"Infinity", 0}, {"inf", 0},     {"1e999", 0},     {"0x10", 0}, {"12abc", 0},
+        {"-", 0},   {".", 0},        {"1e", 0},      {"1 2", 0},
     };
     for (const auto& [text, value] : cases) EXPECT_EQ(readDecimal(text), value) << text;
 }
@@ -48,7 +48,8 @@ TEST(ProjectSettings, NumberFieldsReadDecimalNumbersOrZero) {
 TEST(ProjectSettings, SettingsChangesStoreTextsAndNumbers) {
     EXPECT_EQ(settingsChange("rate", "12,5"), Json::parse(R"({"rate":0})"));
     EXPECT_EQ(settingsChange("deposit", "500"), Json::parse(R"({"deposit":500.0})"));
-    EXPECT_EQ(settingsChange("clientAddress", "1 Main St\nTown"), Json::parse(R"({"clientAddress":"1 Main St\nTown"})"));
+    EXPECT_EQ(settingsChange("clientAddress", "1 Main St\nTown"),
+              Json::parse(R"({"clientAddress":"1 Main St\nTown"})"));
     EXPECT_EQ(settingsChange("clientName", ""), Json::parse(R"({"clientName":""})"));
     for (const char* field : {"name", "color", "id", ""}) {
         const auto refused = settingsChange(field, "x");

@@ -51,33 +51,41 @@ TEST(ProjectSummaryRows, MergeConsecutiveQuartersOfOneDayWithOneDescription) {
         std::vector<RowText> rows;
     };
     const Case cases[] = {
-        {"one description", mondayEntries({{36, "Design"}, {37, "Design"}, {38, "Design"}}),
+        {"one description",
+         mondayEntries({{36, "Design"}, {37, "Design"}, {38, "Design"}}),
          {{"Design", "Mon, Jan 8, 2024, 09:00 AM", "45m"}}},
-        {"middle one differs", mondayEntries({{36, "Design"}, {37, "Review"}, {38, "Design"}}),
+        {"middle one differs",
+         mondayEntries({{36, "Design"}, {37, "Review"}, {38, "Design"}}),
          {{"Design", "Mon, Jan 8, 2024, 09:00 AM", "15m"},
           {"Review", "Mon, Jan 8, 2024, 09:15 AM", "15m"},
           {"Design", "Mon, Jan 8, 2024, 09:30 AM", "15m"}}},
-        {"a gap", mondayEntries({{36, "Design"}, {38, "Design"}}),
+        {"a gap",
+         mondayEntries({{36, "Design"}, {38, "Design"}}),
          {{"Design", "Mon, Jan 8, 2024, 09:00 AM", "15m"}, {"Design", "Mon, Jan 8, 2024, 09:30 AM", "15m"}}},
-        {"list order is not time order", mondayEntries({{38, "X"}, {36, "X"}, {37, "X"}, {0, "X"}, {52, "X"}}),
+        {"list order is not time order",
+         mondayEntries({{38, "X"}, {36, "X"}, {37, "X"}, {0, "X"}, {52, "X"}}),
          {{"X", "Mon, Jan 8, 2024, 12:00 AM", "15m"},
           {"X", "Mon, Jan 8, 2024, 09:00 AM", "45m"},
           {"X", "Mon, Jan 8, 2024, 01:00 PM", "15m"}}},
-        {"no description and no default", mondayEntries({{40, nullptr}, {41, nullptr}, {42, nullptr}, {43, nullptr}}),
+        {"no description and no default",
+         mondayEntries({{40, nullptr}, {41, nullptr}, {42, nullptr}, {43, nullptr}}),
          {{"Professional services", "Mon, Jan 8, 2024, 10:00 AM", "1h"}}},
         {"midnight starts a new day",
          records(R"([{"projectId":"p","day":"2024-01-08","timeSlot":95},)"
                  R"({"projectId":"p","day":"2024-01-09","timeSlot":0}])"),
          {{"Professional services", "Mon, Jan 8, 2024, 11:45 PM", "15m"},
           {"Professional services", "Tue, Jan 9, 2024, 12:00 AM", "15m"}}},
-        {"the same slot twice", mondayEntries({{36, "A"}, {36, "A"}, {37, "A"}}),
+        {"the same slot twice",
+         mondayEntries({{36, "A"}, {36, "A"}, {37, "A"}}),
          {{"A", "Mon, Jan 8, 2024, 09:00 AM", "15m"}, {"A", "Mon, Jan 8, 2024, 09:00 AM", "30m"}}},
-        {"days sort before slots", records(R"([{"projectId":"p","day":"2024-02-01","timeSlot":4},)"
-                                           R"({"projectId":"p","day":"2023-12-31","timeSlot":90}])"),
+        {"days sort before slots",
+         records(R"([{"projectId":"p","day":"2024-02-01","timeSlot":4},)"
+                 R"({"projectId":"p","day":"2023-12-31","timeSlot":90}])"),
          {{"Professional services", "Sun, Dec 31, 2023, 10:30 PM", "15m"},
           {"Professional services", "Thu, Feb 1, 2024, 01:00 AM", "15m"}}},
-        {"stored data without a slot or day", records(R"([{"projectId":"p","day":"x","timeSlot":4},)"
-                                                      R"({"projectId":"p","day":"2024-01-08","timeSlot":"4"}])"),
+        {"stored data without a slot or day",
+         records(R"([{"projectId":"p","day":"x","timeSlot":4},)"
+                 R"({"projectId":"p","day":"2024-01-08","timeSlot":"4"}])"),
          {{"Professional services", "Invalid Date", "15m"}, {"Professional services", "Invalid Date", "15m"}}},
         {"no entries", {}, {}},
     };
@@ -86,10 +94,11 @@ TEST(ProjectSummaryRows, MergeConsecutiveQuartersOfOneDayWithOneDescription) {
 
 TEST(ProjectSummaryRows, EmptyDescriptionsFallBackToTheProjectDefault) {
     const Json project = {{"id", "p"}, {"defaultWorkDescription", "Consulting"}};
-    const auto rows = rowTexts(project, records(R"([{"projectId":"p","day":"2024-01-08","timeSlot":36},)"
-                                                R"({"projectId":"p","day":"2024-01-08","timeSlot":37,"description":""},)"
-                                                R"({"projectId":"p","day":"2024-01-08","timeSlot":38,)"
-                                                R"("description":"Consulting"}])"));
+    const auto rows =
+        rowTexts(project, records(R"([{"projectId":"p","day":"2024-01-08","timeSlot":36},)"
+                                  R"({"projectId":"p","day":"2024-01-08","timeSlot":37,"description":""},)"
+                                  R"({"projectId":"p","day":"2024-01-08","timeSlot":38,)"
+                                  R"("description":"Consulting"}])"));
     EXPECT_EQ(rows, (std::vector<RowText>{{"Consulting", "Mon, Jan 8, 2024, 09:00 AM", "45m"}}));
 }
 
@@ -107,37 +116,44 @@ TEST(InvoiceStatusOf, TheFirstCoveringInvoiceOfTheProjectThatIsNotIgnoredDecides
         const char* status;
     };
     const Case cases[] = {
-        {"2024-01-04", "no invoice"},  // only an ignored invoice and another project's cover it
-        {"2024-01-05", "sent"},        {"2024-01-08", "sent"},    // both ends of a period count
-        {"2024-01-09", "unsent"},      {"2024-01-20", "unsent"},  {"2024-01-21", "no invoice"},
-        {"2024-02-29", "archived"},    {"2024-03-15", "no invoice"}, {"2024-04-15", "no invoice"},
+        {"2024-01-04", "no invoice"},                          // only an ignored invoice and another project's cover it
+        {"2024-01-05", "sent"},       {"2024-01-08", "sent"},  // both ends of a period count
+        {"2024-01-09", "unsent"},     {"2024-01-20", "unsent"},     {"2024-01-21", "no invoice"},
+        {"2024-02-29", "archived"},   {"2024-03-15", "no invoice"}, {"2024-04-15", "no invoice"},
     };
     for (const auto& c : cases) EXPECT_EQ(invoiceStatusOf("p", c.day, invoices), c.status) << c.day;
     EXPECT_EQ(invoiceStatusOf("p", "2024-01-09", {}), "no invoice");
 }
 
 TEST(SummaryFormats, DurationsAndDollars) {
-    const std::pair<double, const char*> durations[] = {{0, "0m"},     {0.25, "15m"},     {0.75, "45m"},
-                                                        {1, "1h"},     {1.75, "1h 45m"},  {10.5, "10h 30m"},
+    const std::pair<double, const char*> durations[] = {{0, "0m"},     {0.25, "15m"},         {0.75, "45m"},
+                                                        {1, "1h"},     {1.75, "1h 45m"},      {10.5, "10h 30m"},
                                                         {100, "100h"}, {2500.25, "2500h 15m"}};
     for (const auto& [hours, text] : durations) EXPECT_EQ(formatDuration(hours), text) << hours;
 
     const double infinity = std::numeric_limits<double>::infinity();
     const std::pair<double, const char*> dollars[] = {
-        {250, "$250.00"},       {0.5, "$0.50"},           {-350, "-$350.00"},         {0, "$0.00"},
-        {-0.001, "$0.00"},      {1234.5, "$1,234.50"},     {1.005, "$1.00"},
-        {0.125, "$0.13"},       {-0.125, "-$0.13"},        {1234567.891, "$1,234,567.89"},
-        {100000, "$100,000.00"}, {1e21, "$1,000,000,000,000,000,000,000.00"}, {-infinity, "-$∞"},
+        {250, "$250.00"},        {0.5, "$0.50"},
+        {-350, "-$350.00"},      {0, "$0.00"},
+        {-0.001, "$0.00"},       {1234.5, "$1,234.50"},
+        {1.005, "$1.00"},        {0.125, "$0.13"},
+        {-0.125, "-$0.13"},      {1234567.891, "$1,234,567.89"},
+        {100000, "$100,000.00"}, {1e21, "$1,000,000,000,000,000,000,000.00"},
+        {-infinity, "-$∞"},
     };
     for (const auto& [amount, text] : dollars) EXPECT_EQ(formatDollars(amount), text) << amount;
 }
 
 TEST(SummaryFormats, StartDateAndTimeOnTheTwelveHourClock) {
     const std::tuple<const char*, int, const char*> cases[] = {
-        {"2024-01-08", 36, "Mon, Jan 8, 2024, 09:00 AM"}, {"2024-01-08", 0, "Mon, Jan 8, 2024, 12:00 AM"},
-        {"2024-01-08", 52, "Mon, Jan 8, 2024, 01:00 PM"}, {"2024-01-08", 48, "Mon, Jan 8, 2024, 12:00 PM"},
-        {"2024-02-29", 95, "Thu, Feb 29, 2024, 11:45 PM"}, {"2024-03-31", 9, "Sun, Mar 31, 2024, 02:15 AM"},
-        {"2023-02-29", 0, "Invalid Date"},                 {"2024-01-08", 96, "Invalid Date"},
+        {"2024-01-08", 36, "Mon, Jan 8, 2024, 09:00 AM"},
+        {"2024-01-08", 0, "Mon, Jan 8, 2024, 12:00 AM"},
+        {"2024-01-08", 52, "Mon, Jan 8, 2024, 01:00 PM"},
+        {"2024-01-08", 48, "Mon, Jan 8, 2024, 12:00 PM"},
+        {"2024-02-29", 95, "Thu, Feb 29, 2024, 11:45 PM"},
+        {"2024-03-31", 9, "Sun, Mar 31, 2024, 02:15 AM"},
+        {"2023-02-29", 0, "Invalid Date"},
+        {"2024-01-08", 96, "Invalid Date"},
     };
     for (const auto& [day, slot, text] : cases) EXPECT_EQ(formatStartDateTime(day, slot), text) << day << " " << slot;
 }

@@ -217,7 +217,8 @@ await withApp({}, async (app) => {
   assert.equal(await app.text(".modal-title"), "Portal <i>2</i> - Project Summary");
   assert.equal(await app.text(".sum-total"), "Total: 10h (2 entries)");
   const rows = await app.exec(
-    `return [...document.querySelectorAll(".sum-table tbody tr")].map((tr) => [...tr.cells].map((td) => td.textContent))`,
+    `return [...document.querySelectorAll(".sum-table tbody tr")].map(
+       (tr) => [...tr.cells].map((td) => td.textContent))`,
   );
   assert.deepEqual(rows, [
     ["Design", "Mon, Jan 8, 2024, 08:00 AM", "5h", "no invoice"],
@@ -289,7 +290,8 @@ await withApp({}, async (app) => {
       const box = document.querySelector(selector).getBoundingClientRect();
       return box.left >= 0 && box.right <= innerWidth && box.top >= 0 && box.bottom <= innerHeight;
     };
-    return { close: inView(".modal-close"), empty: inView(".sum-empty"), text: document.querySelector(".sum-empty").textContent };`);
+    const text = document.querySelector(".sum-empty").textContent;
+    return { close: inView(".modal-close"), empty: inView(".sum-empty"), text };`);
   assert.deepEqual(frame, { close: true, empty: true, text: "No time entries found for this project." });
   await app.windowShot("project-summary-long-name");
   await app.click(".modal-close");
@@ -302,7 +304,8 @@ await withApp({}, async (app) => {
   await clickButton(app, "Next Week");
   await sleep(300);
   const items = await app.exec(
-    `return [...document.querySelectorAll(".ws-item")].map((item) => item.querySelector(".ws-name").textContent + "=" + item.querySelector(".ws-hours").textContent)`,
+    `return [...document.querySelectorAll(".ws-item")].map(
+       (item) => item.querySelector(".ws-name").textContent + "=" + item.querySelector(".ws-hours").textContent)`,
   );
   assert.equal(items[0], "Client Work A=2.50h");
   assert.equal(items.at(-1), "Total=2.50h");

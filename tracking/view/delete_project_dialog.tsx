@@ -8,7 +8,12 @@ type Props = {
 export function DeleteProjectDialog({ name, onCancel, onDelete }: Props) {
   return (
     <div class="backdrop">
-      <div class="dialog-panel delete-project-dialog" role="alertdialog" aria-modal="true" aria-labelledby="delete-project-title">
+      <div
+        class="dialog-panel delete-project-dialog"
+        role="alertdialog"
+        aria-modal="true"
+        aria-labelledby="delete-project-title"
+      >
         <h2 id="delete-project-title" class="dp-title">
           Delete Project
         </h2>

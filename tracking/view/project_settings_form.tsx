@@ -13,7 +13,12 @@ type Props = {
   onDelete: () => void;
 };
 
-type FieldSpec = { field: SettingsField; label: string; placeholder: string; kind: "number" | "text" | "email" | "area" };
+type FieldSpec = {
+  field: SettingsField;
+  label: string;
+  placeholder: string;
+  kind: "number" | "text" | "email" | "area";
+};
 
 const fields: FieldSpec[] = [
   { field: "rate", label: "Hourly Rate ($)", placeholder: "75.00", kind: "number" },
@@ -21,7 +26,12 @@ const fields: FieldSpec[] = [
   { field: "clientAddress", label: "Client Address", placeholder: "123 Main St\nNew York, NY 10001", kind: "area" },
   { field: "clientEmail", label: "Client Email", placeholder: "billing@acmecorp.com", kind: "email" },
   { field: "invoicePrefix", label: "Invoice Number Prefix", placeholder: "INV-2024-", kind: "text" },
-  { field: "defaultWorkDescription", label: "Default Work Description", placeholder: "Software development work", kind: "area" },
+  {
+    field: "defaultWorkDescription",
+    label: "Default Work Description",
+    placeholder: "Software development work",
+    kind: "area",
+  },
   { field: "deposit", label: "Deposit Paid ($)", placeholder: "500.00", kind: "number" },
 ];
 

@@ -46,7 +46,10 @@ export function TimeTrackerPage() {
     (id: string, field: SettingsField, text: string) => call("tracker.editProjectSetting", { id, field, text }),
     [call],
   );
-  const onProjectRename = useCallback((id: string, name: string) => call("tracker.renameProject", { id, name }), [call]);
+  const onProjectRename = useCallback(
+    (id: string, name: string) => call("tracker.renameProject", { id, name }),
+    [call],
+  );
   const onProjectDelete = useCallback((id: string) => call("tracker.deleteProject", { id }), [call]);
 
   if (state === null) return <div class="tracker-page" />;

@@ -56,10 +56,24 @@ struct PdfDocument::State {
         HPDF_Page page = HPDF_AddPage(doc);
         if (!page) return false;
         const Painter painter{*this, page, layout.pageHeight};
-        return ok(HPDF_Page_SetWidth(page, real(layout.pageWidth))) &&
-               ok(HPDF_Page_SetHeight(page, real(layout.pageHeight))) && ok(HPDF_Page_GSave(page)) &&
-               painter.rectangle(content.clip) && ok(HPDF_Page_Clip(page)) && ok(HPDF_Page_EndPath(page)) &&
-               painter.items(content.flow) && ok(HPDF_Page_GRestore(page)) && painter.items(content.fixed);
+        const bool drawn = ok(HPDF_Page_SetWidth(page, real(layout.pageWidth))) &&
+                           ok(HPDF_Page_SetHeight(page, real(layout.pageHeight))) && ok(HPDF_Page_GSave(page)) &&
+                           painter.rectangle(content.clip) && ok(HPDF_Page_Clip(page)) && ok(HPDF_Page_EndPath(page)) &&
+                           painter.items(content.flow) && ok(HPDF_Page_GRestore(page)) && painter.items(content.fixed);
+        if (!drawn) unwind(page);
+        return drawn;
+    }
+
+    // libharu frees a page's saved graphics states only when they were restored, so a page left
+    // half drawn is closed properly; its error is kept for the caller's message.
+    void unwind(HPDF_Page page) {
+        const HaruError error = lastError;
+        HPDF_ResetError(doc);
+        if (HPDF_Page_GetGMode(page) == HPDF_GMODE_TEXT_OBJECT) HPDF_Page_EndText(page);
+        if (HPDF_Page_GetGMode(page) == HPDF_GMODE_PATH_OBJECT) HPDF_Page_EndPath(page);
+        while (HPDF_Page_GetGStateDepth(page) > 1 && HPDF_Page_GRestore(page) == HPDF_OK) {
+        }
+        lastError = error;
     }
 
     HPDF_Image imageFor(const RasterImage& picture) {

@@ -45,6 +45,19 @@ async function shot(app, name) {
   await app.screenshot(name);
 }
 
+// Waits for the reloaded page with its disclaimer; a script sent while the old page unloads may fail.
+async function restarted(app) {
+  for (const end = Date.now() + 10000; Date.now() < end; await sleep(100)) {
+    try {
+      const script = `return document.body.dataset.beforeRestore === undefined && document.querySelector(".disclaimer-dialog") !== null`;
+      if (await app.exec(script)) return;
+    } catch {
+      // the page is between documents
+    }
+  }
+  throw new Error("the page did not start again");
+}
+
 const present = (app, selector) => app.exec(`return document.querySelector(arguments[0]) !== null`, selector);
 
 const home = makeHome();
@@ -105,7 +118,7 @@ try {
     await app.exec(`document.body.dataset.beforeRestore = "yes"`);
     await app.click(".confirm-dialog .button-danger");
     // The page starts again: the file had no disclaimer flag, so the disclaimer shows.
-    await app.waitUntil(`return document.body.dataset.beforeRestore === undefined && document.querySelector(".disclaimer-dialog") !== null`);
+    await restarted(app);
     assert.equal(await present(app, ".settings-dialog"), false);
     const opens = app.dialogCalls().filter((call) => call.kind === "open");
     assert.deepEqual(opens[0], { kind: "open", title: "Select backup file to restore from", filters: [{ name: "JSON Files", extensions: ["json"] }] });

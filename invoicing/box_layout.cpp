@@ -187,8 +187,13 @@ std::vector<double> rowWidths(const Box& row, double innerWidth, const TextMeasu
     }
     if (freeSpace >= 0) return widths;
 
+    // A box whose widest word is wider than the whole row breaks inside it anyway, so it keeps no
+    // floor; if the other floors still do not fit, none is kept.
     double floorsNeeded = 0;
-    for (std::size_t i = 0; i < count; ++i) floorsNeeded += floors[i] + outerWidthMargins(row.children[i]);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (shrinkable[i] && floors[i] + outerWidthMargins(row.children[i]) > innerWidth) floors[i] = 0;
+        floorsNeeded += floors[i] + outerWidthMargins(row.children[i]);
+    }
     if (floorsNeeded > innerWidth) {
         for (std::size_t i = 0; i < count; ++i) floors[i] = shrinkable[i] ? 0 : floors[i];
     }

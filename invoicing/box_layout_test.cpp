@@ -160,11 +160,17 @@ TEST(BoxLayout, ContentSizedChildrenShrinkToFitTheRow) {
     EXPECT_DOUBLE_EQ(laidOut.children[1].frame.width, 50);
     EXPECT_DOUBLE_EQ(laidOut.children[0].frame.width, 50);
     EXPECT_DOUBLE_EQ(laidOut.children[1].frame.right(), 100);
-    // Even the widest words do not fit: plain proportion, and the long word breaks.
-    laidOut = layOut(row({text("aaaaaaaaaaaaaaaaaaaa"), text("bb cc")}), 0, 0, 100, kMeasure);
-    EXPECT_DOUBLE_EQ(laidOut.children[0].frame.width, 80);
+    // A word wider than the whole row breaks; the other box still keeps its widest word.
+    // (In proportion "bb cc" would get 25 × 100 / 325 = 7.7 points.)
+    laidOut = layOut(row({text(std::string(60, 'a')), text("bb cc")}), 0, 0, 100, kMeasure);
+    EXPECT_DOUBLE_EQ(laidOut.children[1].frame.width, 10);
     EXPECT_DOUBLE_EQ(laidOut.children[1].frame.right(), 100);
-    EXPECT_EQ(lineTexts(laidOut.children[0]), (std::vector<std::string>{"aaaaaaaaaaaaaaaa", "aaaa"}));
+    EXPECT_EQ(lineTexts(laidOut.children[0]), (std::vector<std::string>{std::string(18, 'a'), std::string(18, 'a'),
+                                                                        std::string(18, 'a'), std::string(6, 'a')}));
+    // The widest words fit one by one but not together: plain proportion.
+    laidOut = layOut(row({text("aaaaaaaaaaaaaa"), text("bbbbbbbbbbbb")}), 0, 0, 100, kMeasure);
+    EXPECT_NEAR(laidOut.children[0].frame.width, 70 * 100.0 / 130, 1e-9);
+    EXPECT_DOUBLE_EQ(laidOut.children[1].frame.right(), 100);
 }
 
 TEST(BoxLayout, PictureFitsItsBoxKeepingAspectRatioCentred) {

@@ -44,7 +44,9 @@ const std::vector<std::uint8_t>& logoPng() {
     return png;
 }
 
-std::string logoDataUrl() { return "data:image/png;base64," + LogoStore::uint8ArrayToBase64(logoPng()); }
+std::string logoDataUrl() {
+    return "data:image/png;base64," + LogoStore::uint8ArrayToBase64(logoPng());
+}
 
 double referenceMs = 0;
 

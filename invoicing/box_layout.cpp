@@ -92,11 +92,15 @@ private:
     bool started_ = false;
 };
 
-double horizontalExtras(const Box& box) { return box.padding.left + box.padding.right; }
+double horizontalExtras(const Box& box) {
+    return box.padding.left + box.padding.right;
+}
 double verticalExtras(const Box& box) {
     return box.borderTop.width + box.padding.top + box.padding.bottom + box.borderBottom.width;
 }
-double outerWidthMargins(const Box& box) { return box.margin.left + box.margin.right; }
+double outerWidthMargins(const Box& box) {
+    return box.margin.left + box.margin.right;
+}
 
 double maxContentWidth(const Box& box, const TextMeasure& measure);
 double minContentWidth(const Box& box, const TextMeasure& measure);

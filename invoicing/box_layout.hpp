@@ -41,7 +41,9 @@ struct Edges {
     double top = 0, right = 0, bottom = 0, left = 0;
 };
 
-constexpr Edges allSides(double length) { return {length, length, length, length}; }
+constexpr Edges allSides(double length) {
+    return {length, length, length, length};
+}
 constexpr Edges verticalHorizontal(double vertical, double horizontal) {
     return {vertical, horizontal, vertical, horizontal};
 }

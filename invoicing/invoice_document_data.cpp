@@ -57,9 +57,13 @@ std::string formatInvoiceDate(std::string_view day) {
     return text;
 }
 
-std::string moneyText(double dollars) { return withTwoDecimals("$", dollars); }
+std::string moneyText(double dollars) {
+    return withTwoDecimals("$", dollars);
+}
 
-std::string depositText(double dollars) { return withTwoDecimals("-$", dollars); }
+std::string depositText(double dollars) {
+    return withTwoDecimals("-$", dollars);
+}
 
 std::string hoursText(double hours) {
     if (hours == 0) return "0";

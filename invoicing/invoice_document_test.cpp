@@ -48,7 +48,9 @@ std::string dataUrl(const std::vector<std::uint8_t>& bytes) {
     return url;
 }
 
-std::string logo200x100() { return dataUrl(testing::makePng({200, 100, PNG_COLOR_TYPE_RGB, 8, false, kGradient})); }
+std::string logo200x100() {
+    return dataUrl(testing::makePng({200, 100, PNG_COLOR_TYPE_RGB, 8, false, kGradient}));
+}
 
 // Lays the document out with the fonts of a real PDF document.
 class Laid {

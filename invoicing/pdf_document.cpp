@@ -24,7 +24,9 @@ void recordError(HPDF_STATUS error, HPDF_STATUS detail, void* userData) {
     if (first->error == HPDF_OK) *first = {error, detail};
 }
 
-HPDF_REAL real(double value) { return static_cast<HPDF_REAL>(value); }
+HPDF_REAL real(double value) {
+    return static_cast<HPDF_REAL>(value);
+}
 
 // Bézier handle length for a quarter circle.
 constexpr double kArc = 0.5523;
@@ -237,7 +239,9 @@ std::expected<PdfDocument, std::string> PdfDocument::create() {
     return PdfDocument(std::move(state));
 }
 
-const TextMeasure& PdfDocument::measure() const { return *state_->fonts; }
+const TextMeasure& PdfDocument::measure() const {
+    return *state_->fonts;
+}
 
 std::expected<void, std::string> PdfDocument::draw(const PagedLayout& layout) {
     for (std::size_t page = 0; page < layout.slices.size(); ++page) {

@@ -57,7 +57,9 @@ std::expected<std::vector<std::uint8_t>, std::string> render(const PageSpec& spe
     return pdf->save(creationMs);
 }
 
-std::string asText(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+std::string asText(const std::vector<std::uint8_t>& bytes) {
+    return {bytes.begin(), bytes.end()};
+}
 
 TEST(PdfDocument, CreationDateIsTheMomentDrawnInLocalTimeAndNoOtherInfoIsSet) {
     constexpr std::int64_t drawnAt = 1'741'354'200'000;  // 2025-03-07T13:30:00Z

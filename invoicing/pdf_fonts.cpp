@@ -16,7 +16,9 @@ constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans
 constexpr const char* kDejaVuSansBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 constexpr const char* kDroidSansFallback = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
 
-std::size_t weightIndex(FontWeight weight) { return weight == FontWeight::Bold ? 1 : 0; }
+std::size_t weightIndex(FontWeight weight) {
+    return weight == FontWeight::Bold ? 1 : 0;
+}
 
 // The glyphs a composite glyph is built from, read from its entry in the font's "glyf" table.
 std::vector<HPDF_UINT16> componentsOf(std::ifstream& file, const HPDF_TTFontDefAttr_Rec& font, HPDF_UINT16 glyph) {
@@ -152,9 +154,13 @@ void PdfFonts::includeComponentGlyphs() {
     }
 }
 
-double PdfFonts::ascent() const { return HPDF_Font_GetAscent(standard_[0]); }
+double PdfFonts::ascent() const {
+    return HPDF_Font_GetAscent(standard_[0]);
+}
 
-double PdfFonts::descent() const { return HPDF_Font_GetDescent(standard_[0]); }
+double PdfFonts::descent() const {
+    return HPDF_Font_GetDescent(standard_[0]);
+}
 
 std::size_t PdfFonts::fontFor(char32_t codePoint, FontWeight weight) const {
     if (toWinAnsi(codePoint)) return kStandard;

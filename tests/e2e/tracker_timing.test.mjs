@@ -24,6 +24,14 @@ await withApp({}, async (app) => {
   await app.waitUntil(`return document.querySelector("main").getAttribute("aria-busy") === "false"`);
   await clickButton(app, "Agree");
 
+  // The console lines the core forwards, to know when the backup that follows the last change is over.
+  await app.exec(`
+    window.__lines = [];
+    for (const level of ["log", "warn", "error"]) {
+      const write = console[level].bind(console);
+      console[level] = (...parts) => { window.__lines.push(parts.join(" ")); write(...parts); };
+    }`);
+
   // Ten years back from today, about 27 quarter-hours a day, the five projects taking turns by day.
   for (const name of ["Project D", "Project E"]) {
     assert.ok((await call(app, "tracker.addProject", { name, color: "teal" })).ok);
@@ -46,6 +54,12 @@ await withApp({}, async (app) => {
     assert.ok(saved.ok, saved.error);
   }
   assert.equal((await call(app, "tracker.open")).result.totalHours, "25000.00");
+  const backupsBefore = await app.exec(`return window.__lines.filter((line) => line.includes("skipping sync")).length`);
+  await app.waitUntil(
+    `return window.__lines.filter((line) => line.includes("skipping sync")).length > arguments[0]`,
+    30000,
+    backupsBefore,
+  );
   await clickButton(app, "Client Work A");
   await app.waitUntil(`return document.querySelectorAll(".wc-cell.is-filled").length > 0`);
 
@@ -110,7 +124,15 @@ await withApp({}, async (app) => {
         }
       }
     }).observe(grid, { attributes: true, childList: true, characterData: true, subtree: true });`, pathKeys[0]);
-  await app.drag(path);
+  // At a hand's pace (a cell every 25 ms), so that each figure is the delay of one cell rather than
+  // of a queue of moves sent faster than any pointer moves.
+  const elementKey = "element-6066-11e4-a52e-4f735466cecf";
+  const move = async (selector) => ({ type: "pointerMove", duration: 0, origin: { [elementKey]: await app.find(selector) }, x: 0, y: 0 });
+  const steps = [await move(path[0]), { type: "pointerDown", button: 0 }];
+  for (const selector of path.slice(1)) steps.push({ type: "pause", duration: 25 }, await move(selector));
+  steps.push({ type: "pointerUp", button: 0 });
+  await app.request("POST", "/actions", { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: steps }] });
+  await app.request("DELETE", "/actions");
   await app.waitFor(".entry-dialog");
   assert.equal(await app.exec(`return document.querySelector(".entry-count").textContent`), `${path.length} cell(s) selected`);
   await app.waitUntil("return window.__selectTimes.length >= arguments[0]", 5000, path.length - 1);

@@ -292,25 +292,27 @@ const CalendarGrid = memo(function CalendarGrid({ week, marks, workdayRow, onPre
         onKeyDown={onKey}
         onFocus={onFocus}
       >
-        {week.slots.map((label, slot) => [
-          <div class="wc-time" key={`t${slot}`} ref={slot === scrollTargetSlot ? workdayRow : undefined}>
-            {label}
-          </div>,
-          ...week.days.map((_, column) => {
-            const position = positionOf(column, slot);
-            const shown = filled.get(position);
-            return (
-              <DayCell
-                key={position}
-                position={position}
-                look={shown ? "filled" : week.empty.look}
-                text={shown?.text ?? ""}
-                tooltip={shown?.tooltip ?? week.empty.tooltip}
-                marks={marks}
-              />
-            );
-          }),
-        ])}
+        {week.slots.map((label, slot) => (
+          <div class="wc-row" key={slot}>
+            <div class="wc-time" ref={slot === scrollTargetSlot ? workdayRow : undefined}>
+              {label}
+            </div>
+            {week.days.map((_, column) => {
+              const position = positionOf(column, slot);
+              const shown = filled.get(position);
+              return (
+                <DayCell
+                  key={column}
+                  position={position}
+                  look={shown ? "filled" : week.empty.look}
+                  text={shown?.text ?? ""}
+                  tooltip={shown?.tooltip ?? week.empty.tooltip}
+                  marks={marks}
+                />
+              );
+            })}
+          </div>
+        ))}
       </div>
     </div>
   );

@@ -73,7 +73,8 @@ struct PdfDocument::State {
         HPDF_ResetError(doc);
         if (HPDF_Page_GetGMode(page) == HPDF_GMODE_TEXT_OBJECT) HPDF_Page_EndText(page);
         if (HPDF_Page_GetGMode(page) == HPDF_GMODE_PATH_OBJECT) HPDF_Page_EndPath(page);
-        while (HPDF_Page_GetGStateDepth(page) > 1 && HPDF_Page_GRestore(page) == HPDF_OK) {
+        while (HPDF_Page_GetGStateDepth(page) > 1) {
+            if (HPDF_Page_GRestore(page) != HPDF_OK) break;
         }
         lastError = error;
     }
@@ -110,24 +111,26 @@ struct PdfDocument::State {
             const std::uint8_t* above = current - rowLength;
             for (std::size_t i = 0; i < rowLength; ++i) row[i + 1] = static_cast<HPDF_BYTE>(current[i] - above[i]);
         }
+        // The document owns the stream object, and each object added to another belongs to it.
         HPDF_Dict image = HPDF_DictStream_New(doc->mmgr, doc->xref);
-        HPDF_Dict predictor = HPDF_Dict_New(doc->mmgr);
-        // libharu writes the filter as a one-element array, so the parameters must be one too.
-        HPDF_Array parameters = HPDF_Array_New(doc->mmgr);
-        if (!image || !predictor || !parameters) return nullptr;
+        if (!image) return nullptr;
         image->header.obj_class |= HPDF_OSUBCLASS_XOBJECT;
         image->filter = HPDF_STREAM_FILTER_FLATE_DECODE;
+        // libharu writes the filter as a one-element array, so the parameters must be one too.
+        HPDF_Array parameters = HPDF_Array_New(doc->mmgr);
+        if (!parameters || !ok(HPDF_Dict_Add(image, "DecodeParms", parameters))) return nullptr;
+        HPDF_Dict predictor = HPDF_Dict_New(doc->mmgr);
+        if (!predictor || !ok(HPDF_Array_Add(parameters, predictor))) return nullptr;
         const auto number = [&](HPDF_Dict dict, const char* key, std::size_t value) {
             return ok(HPDF_Dict_AddNumber(dict, key, static_cast<HPDF_INT32>(value)));
         };
-        const bool made =
-            number(predictor, "Predictor", 12) && number(predictor, "Colors", components) &&
-            number(predictor, "BitsPerComponent", 8) && number(predictor, "Columns", width) &&
-            ok(HPDF_Dict_AddName(image, "Type", "XObject")) && ok(HPDF_Dict_AddName(image, "Subtype", "Image")) &&
-            ok(HPDF_Dict_AddName(image, "ColorSpace", colorSpace)) && number(image, "Width", width) &&
-            number(image, "Height", height) && number(image, "BitsPerComponent", 8) &&
-            ok(HPDF_Array_Add(parameters, predictor)) && ok(HPDF_Dict_Add(image, "DecodeParms", parameters)) &&
-            ok(HPDF_Stream_Write(image->stream, rows.data(), static_cast<HPDF_UINT>(rows.size())));
+        const bool made = number(predictor, "Predictor", 12) && number(predictor, "Colors", components) &&
+                          number(predictor, "BitsPerComponent", 8) && number(predictor, "Columns", width) &&
+                          ok(HPDF_Dict_AddName(image, "Type", "XObject")) &&
+                          ok(HPDF_Dict_AddName(image, "Subtype", "Image")) &&
+                          ok(HPDF_Dict_AddName(image, "ColorSpace", colorSpace)) && number(image, "Width", width) &&
+                          number(image, "Height", height) && number(image, "BitsPerComponent", 8) &&
+                          ok(HPDF_Stream_Write(image->stream, rows.data(), static_cast<HPDF_UINT>(rows.size())));
         return made ? image : nullptr;
     }
 

@@ -14,6 +14,12 @@ const shown = (app, selector) => app.exec(`return document.querySelector(argumen
 const selectedCells = (app) => app.exec(`return [...document.querySelectorAll(".wc-cell.is-selected")].map((c) => c.dataset.cell)`);
 const dialogCount = (app) => shown(app, ".entry-count");
 
+// A screenshot after the page has painted its last change.
+const shot = async (app, name) => {
+  await app.execAsync("requestAnimationFrame(() => requestAnimationFrame(() => done()))");
+  return app.screenshot(name);
+};
+
 // Waits for a smooth scroll to start and to come to rest.
 async function scrollSettled(app) {
   await app.waitUntil("return window.scrollY > 0");
@@ -35,7 +41,7 @@ await withApp({}, async (app) => {
   const cell = (column, slot) => `[data-cell="${key(column, slot)}"]`;
 
   // No project: every cell says so, the project cell asks for one, and a press does nothing.
-  await app.screenshot("tracker-no-project");
+  await shot(app, "tracker-no-project");
   assert.equal(await shown(app, ".wc-project-cell"), "Select Project");
   const titles = await app.exec(`return [...new Set([...document.querySelectorAll(".wc-cell")].map((c) => c.title))]`);
   assert.deepEqual(titles, ["Select a project first"]);
@@ -55,7 +61,7 @@ await withApp({}, async (app) => {
     return row.top - header.bottom;`);
   assert.ok(Math.abs(gap - 8) <= 1, `08:00 lies ${gap}px under the header`);
   assert.equal(await app.exec(`return document.querySelector(arguments[0]).title`, cell(0, 36)), "Drag to select range");
-  await app.screenshot("tracker-empty-week");
+  await shot(app, "tracker-empty-week");
 
   // Monday 09:00 down to 10:00 over every cell: five cells; back up to 09:00: still five.
   await app.drag([36, 37, 38, 39, 40, 39, 38, 37, 36].map((slot) => cell(0, slot)));
@@ -91,7 +97,7 @@ await withApp({}, async (app) => {
   assert.equal(await dialogCount(app), "2 cell(s) selected");
   await app.type("#entry-description", "Design review of the invoice export");
   await app.waitUntil(`return document.querySelector("#entry-description").value.length === 35`);
-  await app.screenshot("tracker-dialog");
+  await shot(app, "tracker-dialog");
   await clickButton(app, "Save");
   await app.waitUntil(`return document.querySelector(arguments[0]).classList.contains("is-filled")`, 5000, cell(0, 49));
   assert.equal(await shown(app, cell(0, 48)), "Design review of the...");
@@ -106,11 +112,27 @@ await withApp({}, async (app) => {
   await clickButton(app, "Save");
   await app.waitUntil(`return document.querySelectorAll(".wc-cell.is-filled").length === 7`);
   assert.equal(await app.exec(`return document.querySelector(arguments[0]).title`, cell(1, 36)), "Client Work A - No description");
-  await app.screenshot("tracker-filled-week");
+  await shot(app, "tracker-filled-week");
   await app.drag([cell(1, 40), cell(1, 39), cell(1, 41)]);
   await app.waitFor(".entry-dialog");
   await clickButton(app, "Delete Selected");
   await app.waitUntil(`return document.querySelectorAll(".wc-cell.is-filled").length === 5`);
+
+  // A release the window never saw (the button let go outside it): the next move with no button held
+  // ends the drag as if released.
+  const elementKey = "element-6066-11e4-a52e-4f735466cecf";
+  const moveTo = async (selector) => ({ type: "pointerMove", duration: 0, origin: { [elementKey]: await app.find(selector) }, x: 0, y: 0 });
+  await app.request("POST", "/actions", {
+    actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" },
+                actions: [await moveTo(cell(4, 36)), { type: "pointerDown", button: 0 }, await moveTo(cell(4, 37))] }],
+  });
+  assert.deepEqual(await selectedCells(app), [key(4, 36), key(4, 37)]);
+  assert.equal(await app.exec(`return document.querySelector(".entry-dialog") === null`), true);
+  await app.exec(`document.querySelector(arguments[0]).dispatchEvent(new MouseEvent("mousemove", { bubbles: true, buttons: 0 }))`, cell(4, 38));
+  await app.waitFor(".entry-dialog");
+  assert.equal(await dialogCount(app), "2 cell(s) selected");
+  await app.request("DELETE", "/actions");
+  await clickButton(app, "Cancel");
 
   // The keyboard: arrows move the focus cell (from Monday 08:00), Shift+arrows extend the selection,
   // Escape clears it, Enter opens the dialog.

@@ -16,7 +16,9 @@ namespace {
 constexpr std::array<std::string_view, 7> kSettingsFields = {
     "rate", "clientName", "clientAddress", "clientEmail", "invoicePrefix", "defaultWorkDescription", "deposit"};
 
-bool isNumberField(std::string_view field) { return field == "rate" || field == "deposit"; }
+bool isNumberField(std::string_view field) {
+    return field == "rate" || field == "deposit";
+}
 
 bool isSpace(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
@@ -106,7 +108,9 @@ std::string_view newProjectColor(std::size_t projectCount) {
     return projectColors[projectCount % projectColors.size()];
 }
 
-bool isBlank(std::string_view text) { return firstVisible(text) == text.size(); }
+bool isBlank(std::string_view text) {
+    return firstVisible(text) == text.size();
+}
 
 std::string_view trimmed(std::string_view text) {
     const std::size_t start = firstVisible(text);

@@ -30,7 +30,9 @@ std::string statusText(const Json& invoice) {
     return it != invoice.end() && it->is_string() ? it->get<std::string>() : std::string{};
 }
 
-std::string twoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+std::string twoDigits(int value) {
+    return (value < 10 ? "0" : "") + std::to_string(value);
+}
 
 std::string_view toneOf(std::string_view status) {
     if (status == kNoInvoice) return "none";

@@ -35,7 +35,13 @@ export function NavigationBar({ activeTab, onTabChange, onDataRestored }: Props)
           </button>
         ))}
       </div>
-      <button type="button" class="settings-button" title="Settings" aria-label="Settings" onClick={() => setSettingsOpen(true)}>
+      <button
+        type="button"
+        class="settings-button"
+        title="Settings"
+        aria-label="Settings"
+        onClick={() => setSettingsOpen(true)}
+      >
         <GearIcon class="settings-icon" />
       </button>
       <SettingsDialog isOpen={settingsOpen} onClose={() => setSettingsOpen(false)} onDataRestored={onDataRestored} />

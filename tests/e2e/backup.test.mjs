@@ -49,7 +49,8 @@ async function shot(app, name) {
 async function restarted(app) {
   for (const end = Date.now() + 10000; Date.now() < end; await sleep(100)) {
     try {
-      const script = `return document.body.dataset.beforeRestore === undefined && document.querySelector(".disclaimer-dialog") !== null`;
+      const script = `return document.body.dataset.beforeRestore === undefined
+        && document.querySelector(".disclaimer-dialog") !== null`;
       if (await app.exec(script)) return;
     } catch {
       // the page is between documents
@@ -77,7 +78,8 @@ try {
       },
     ]);
     const first = fileText(backupPath);
-    assert.equal(first, JSON.stringify({ timeTracker_projects: stored(app, "timeTracker_projects"), timeTracker_timeEntries: "[]" }, null, 2));
+    const lists = { timeTracker_projects: stored(app, "timeTracker_projects"), timeTracker_timeEntries: "[]" };
+    assert.equal(first, JSON.stringify(lists, null, 2));
     assert.equal(stored(app, "_brindle_backup_file_path"), backupPath);
 
     // "Agree" schedules the next backup, written to the remembered path without asking.
@@ -93,14 +95,19 @@ try {
     await app.click(".settings-refresh");
     await app.waitFor(".settings-path");
     assert.equal(await app.text(".settings-path"), backupPath);
-    const labels = await app.exec(`return [...document.querySelectorAll(".settings-dialog button")].map((b) => b.textContent.trim())`);
+    const labels = await app.exec(
+      `return [...document.querySelectorAll(".settings-dialog button")].map((b) => b.textContent.trim())`,
+    );
     assert.deepEqual(labels, ["", "Refresh", "Restore from Backup", "Change Storage Location", "Close"]);
     await shot(app, "backup-settings-dialog");
 
     // A restore whose file choice is cancelled leaves the confirmation open; the next one replaces the store.
     writeFileSync(
       olderBackup,
-      JSON.stringify({ timeTracker_projects: '[{"id":"9","name":"Restored \\"Quoted\\" Project","color":"red"}]', timeTracker_timeEntries: "[]" }),
+      JSON.stringify({
+        timeTracker_projects: '[{"id":"9","name":"Restored \\"Quoted\\" Project","color":"red"}]',
+        timeTracker_timeEntries: "[]",
+      }),
     );
     app.scriptDialogs({ open: [null, olderBackup] });
     await app.click(".settings-restore");
@@ -121,13 +128,18 @@ try {
     await restarted(app);
     assert.equal(await present(app, ".settings-dialog"), false);
     const opens = app.dialogCalls().filter((call) => call.kind === "open");
-    assert.deepEqual(opens[0], { kind: "open", title: "Select backup file to restore from", filters: [{ name: "JSON Files", extensions: ["json"] }] });
+    assert.deepEqual(opens[0], {
+      kind: "open",
+      title: "Select backup file to restore from",
+      filters: [{ name: "JSON Files", extensions: ["json"] }],
+    });
     assert.equal(stored(app, "disclaimer"), "<absent>");
     assert.equal(stored(app, "_brindle_backup_file_path"), backupPath, "the earlier location is kept");
     await until(() => fileText(backupPath).includes("Restored"), "the backup after the restart");
     assert.equal(
       fileText(backupPath),
-      '{\n  "timeTracker_projects": "[{\\"id\\":\\"9\\",\\"name\\":\\"Restored \\\\\\"Quoted\\\\\\" Project\\",\\"color\\":\\"red\\"}]",\n' +
+      '{\n  "timeTracker_projects": ' +
+        '"[{\\"id\\":\\"9\\",\\"name\\":\\"Restored \\\\\\"Quoted\\\\\\" Project\\",\\"color\\":\\"red\\"}]",\n' +
         '  "timeTracker_timeEntries": "[]"\n}',
     );
 

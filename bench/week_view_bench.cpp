@@ -29,7 +29,9 @@ struct Fixture {
     double referenceMs = 0;
 };
 
-std::string projectId(int project) { return std::to_string(1704700800000 + project * 7919); }
+std::string projectId(int project) {
+    return std::to_string(1704700800000 + project * 7919);
+}
 
 // A freelancer's ten years: about 27 quarter-hours a day, the projects taking turns in runs of eight.
 Fixture makeFixture() {

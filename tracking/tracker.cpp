@@ -80,9 +80,13 @@ void TimeTracker::onProjectDelete(std::string_view id) {
     if (selectedProject_ == id) onProjectSelect(std::nullopt);
 }
 
-void TimeTracker::onWeekNavigate(WeekStep step) { currentWeekStart_ = navigateWeek(currentWeekStart_, step); }
+void TimeTracker::onWeekNavigate(WeekStep step) {
+    currentWeekStart_ = navigateWeek(currentWeekStart_, step);
+}
 
-void TimeTracker::onGoToCurrentWeek() { currentWeekStart_ = startOfWeek(clock_.nowMs()); }
+void TimeTracker::onGoToCurrentWeek() {
+    currentWeekStart_ = startOfWeek(clock_.nowMs());
+}
 
 void TimeTracker::onTimeEntriesBulkSet(std::span<const CellRef> cells, std::string_view projectId,
                                        std::string_view description) {
@@ -135,9 +139,13 @@ bool TimeTracker::deleteOwnEntries(std::span<const CellRef> cells) {
     return true;
 }
 
-std::string TimeTracker::getTotalHours(std::string_view projectId) { return hoursText(index().countOf(projectId)); }
+std::string TimeTracker::getTotalHours(std::string_view projectId) {
+    return hoursText(index().countOf(projectId));
+}
 
-std::string TimeTracker::totalHours() { return hoursText(model_.timeEntries().size()); }
+std::string TimeTracker::totalHours() {
+    return hoursText(model_.timeEntries().size());
+}
 
 WeekView TimeTracker::weekView() {
     return buildWeekView(currentWeekStart_, model_.projects(), index(), selectedProject_);

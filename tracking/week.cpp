@@ -15,10 +15,16 @@ std::time_t toSeconds(std::int64_t ms) {
     return static_cast<std::time_t>(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
 }
 
-LocalDate plusDays(LocalDate date, int count) { return LocalDate{sys_days{date} + days{count}}; }
+LocalDate plusDays(LocalDate date, int count) {
+    return LocalDate{sys_days{date} + days{count}};
+}
 
-unsigned monthNumber(LocalDate date) { return static_cast<unsigned>(date.month()); }
-unsigned dayNumber(LocalDate date) { return static_cast<unsigned>(date.day()); }
+unsigned monthNumber(LocalDate date) {
+    return static_cast<unsigned>(date.month());
+}
+unsigned dayNumber(LocalDate date) {
+    return static_cast<unsigned>(date.day());
+}
 
 std::string monthSlashDay(LocalDate date) {
     return std::to_string(monthNumber(date)) + "/" + std::to_string(dayNumber(date));
@@ -53,7 +59,9 @@ std::int64_t startOfDate(LocalDate date) {
     return static_cast<std::int64_t>(std::mktime(&fields)) * 1000;
 }
 
-std::int64_t startOfDay(std::int64_t ms) { return startOfDate(localDate(ms)); }
+std::int64_t startOfDay(std::int64_t ms) {
+    return startOfDate(localDate(ms));
+}
 
 std::int64_t startOfWeek(std::int64_t ms) {
     const LocalDate date = localDate(ms);

@@ -10,7 +10,9 @@ namespace {
 
 constexpr std::size_t kCellTextLength = 20;
 
-bool isContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+bool isContinuationByte(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
 
 template <typename Map>
 auto& slotFor(Map& map, std::string_view key) {

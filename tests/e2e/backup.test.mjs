@@ -116,11 +116,18 @@ try {
     assert.equal(await app.exec(`return document.querySelector(".confirm-message").textContent`), restoreMessage);
     assert.equal(await app.text(".confirm-dialog .button-danger"), "Restore");
     await shot(app, "backup-restore-confirmation");
+    await app.exec(`
+      window.restoreLabels = [];
+      new MutationObserver(() => {
+        const label = document.querySelector(".confirm-dialog .button-danger")?.textContent;
+        if (label !== undefined && window.restoreLabels.at(-1) !== label) window.restoreLabels.push(label);
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });`);
     await app.click(".confirm-dialog .button-danger");
     await until(() => app.dialogCalls().some((call) => call.kind === "open"), "the open dialog");
     await sleep(300);
     assert.ok(await present(app, ".confirm-dialog"));
     assert.equal(await app.text(".confirm-dialog .button-danger"), "Restore");
+    assert.deepEqual(await app.exec("return window.restoreLabels"), ["Restoring...", "Restore"]);
 
     await app.exec(`document.body.dataset.beforeRestore = "yes"`);
     await app.click(".confirm-dialog .button-danger");

@@ -146,11 +146,15 @@ export function WeekCalendar(props: Props) {
     window.scrollTo({ top: target, behavior: "smooth" });
   }, [selectedProject]);
 
-  const close = () => {
+  // Each of the dialog's buttons ends it the same way: the dialog closes, its text empties, the
+  // selection and the anchor go; then the button's own call, if any, gets the cells as the core reads them.
+  const endDialog = (act?: (cells: string[]) => void) => () => {
+    const cells = marks.selection.map((position) => cellKeyAt(week.days, position));
     setDialogOpen(false);
     setDescription("");
     marks.clear();
     anchor.current = null;
+    act?.(cells);
   };
 
   const projectColors = colorVariables(week.project.color);
@@ -177,17 +181,9 @@ export function WeekCalendar(props: Props) {
           description={description}
           hint={week.dialog.hint}
           onDescriptionChange={setDescription}
-          onSave={() => {
-            const cells = marks.selection.map((position) => cellKeyAt(week.days, position));
-            close();
-            props.onSaveCells(cells, description);
-          }}
-          onDelete={() => {
-            const cells = marks.selection.map((position) => cellKeyAt(week.days, position));
-            close();
-            props.onDeleteCells(cells);
-          }}
-          onCancel={close}
+          onSave={endDialog((cells) => props.onSaveCells(cells, description))}
+          onDelete={endDialog(props.onDeleteCells)}
+          onCancel={endDialog()}
         />
       )}
     </section>

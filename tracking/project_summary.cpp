@@ -31,7 +31,9 @@ std::string statusText(const Json& invoice) {
 }
 
 std::string twoDigits(int value) {
-    return (value < 10 ? "0" : "") + std::to_string(value);
+    std::string text = std::to_string(value);
+    if (text.size() < 2) text.insert(0, 1, '0');
+    return text;
 }
 
 std::string_view toneOf(std::string_view status) {

@@ -1,7 +1,6 @@
 // The backup file: written half a second after the first start's write-back to the path picked in the
 // save dialog, the settings dialog with its location, a restore through it that restarts the page and
 // rewrites the backup, and forgetting the location.
-import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { withApp, makeHome, removeHome, assert, sleep } from "./harness.mjs";
@@ -13,22 +12,6 @@ const restoreMessage =
   "Current projects, time entries, and all other data will be permanently overwritten.\n\n" +
   "Are you sure you want to continue?";
 
-// The text the store file holds under `key`, a list kept row by row read as its whole JSON text.
-function stored(app, key) {
-  const script = `
-import sqlite3, sys
-db = sqlite3.connect(sys.argv[1])
-row = db.execute("SELECT value FROM entries WHERE key = ?", (sys.argv[2],)).fetchone()
-if row is None:
-    sys.stdout.write("<absent>")
-elif row[0] is not None:
-    sys.stdout.write(row[0])
-else:
-    rows = db.execute("SELECT record FROM list_records WHERE key = ? ORDER BY seq", (sys.argv[2],))
-    sys.stdout.write("[" + ",".join(record for (record,) in rows) + "]")
-`;
-  return execFileSync("python3", ["-c", script, join(app.dataFolder, "store.sqlite"), key]).toString();
-}
 
 async function until(condition, what, timeoutMs = 10000) {
   for (const end = Date.now() + timeoutMs; Date.now() < end; await sleep(50)) {
@@ -78,9 +61,9 @@ try {
       },
     ]);
     const first = fileText(backupPath);
-    const lists = { timeTracker_projects: stored(app, "timeTracker_projects"), timeTracker_timeEntries: "[]" };
+    const lists = { timeTracker_projects: app.stored("timeTracker_projects"), timeTracker_timeEntries: "[]" };
     assert.equal(first, JSON.stringify(lists, null, 2));
-    assert.equal(stored(app, "_brindle_backup_file_path"), backupPath);
+    assert.equal(app.stored("_brindle_backup_file_path"), backupPath);
 
     // "Agree" schedules the next backup, written to the remembered path without asking.
     await app.click(".disclaimer-dialog button");
@@ -140,8 +123,8 @@ try {
       title: "Select backup file to restore from",
       filters: [{ name: "JSON Files", extensions: ["json"] }],
     });
-    assert.equal(stored(app, "disclaimer"), "<absent>");
-    assert.equal(stored(app, "_brindle_backup_file_path"), backupPath, "the earlier location is kept");
+    assert.equal(app.stored("disclaimer"), null);
+    assert.equal(app.stored("_brindle_backup_file_path"), backupPath, "the earlier location is kept");
     await until(() => fileText(backupPath).includes("Restored"), "the backup after the restart");
     assert.equal(
       fileText(backupPath),
@@ -161,7 +144,7 @@ try {
       kind: "message",
       text: "Storage location reset. The next time data is saved, you'll be prompted to choose a new backup location.",
     });
-    assert.equal(stored(app, "_brindle_backup_file_path"), "<absent>");
+    assert.equal(app.stored("_brindle_backup_file_path"), null);
     await shot(app, "backup-settings-no-location");
   });
 } finally {

@@ -1,7 +1,5 @@
 // The application frame: the first start with its disclaimer and the lists it stores, "Agree" kept
 // across a restart, the sticky top bar, and tab switching that recreates the tab's view.
-import { execFileSync } from "node:child_process";
-import { join } from "node:path";
 import { withApp, makeHome, removeHome, assert } from "./harness.mjs";
 
 const seedProjects =
@@ -16,22 +14,6 @@ const disclaimerItems = [
   "",
 ];
 
-// The text the store file holds under `key` (a list kept row by row reads as its whole JSON text).
-function stored(app, key) {
-  const script = `
-import sqlite3, sys
-db = sqlite3.connect(sys.argv[1])
-row = db.execute("SELECT value FROM entries WHERE key = ?", (sys.argv[2],)).fetchone()
-if row is None:
-    sys.stdout.write("<absent>")
-elif row[0] is not None:
-    sys.stdout.write(row[0])
-else:
-    rows = db.execute("SELECT record FROM list_records WHERE key = ? ORDER BY seq", (sys.argv[2],))
-    sys.stdout.write("[" + ",".join(record for (record,) in rows) + "]")
-`;
-  return execFileSync("python3", ["-c", script, join(app.dataFolder, "store.sqlite"), key]).toString();
-}
 
 // Waits until the page has had its first display answered (the lists are written back by then).
 const started = (app) => app.waitUntil(`return document.querySelector("main")?.getAttribute("aria-busy") === "false"`);
@@ -73,9 +55,9 @@ try {
     await app.screenshot("frame-disclaimer");
 
     // Right after the first display the store holds the seed projects and an empty entry list.
-    assert.equal(stored(app, "timeTracker_projects"), seedProjects);
-    assert.equal(stored(app, "timeTracker_timeEntries"), "[]");
-    assert.equal(stored(app, "disclaimer"), "<absent>");
+    assert.equal(app.stored("timeTracker_projects"), seedProjects);
+    assert.equal(app.stored("timeTracker_timeEntries"), "[]");
+    assert.equal(app.stored("disclaimer"), null);
 
     // Neither the backdrop nor the Escape key closes it.
     await clickAt(app, 20, 400);
@@ -84,7 +66,7 @@ try {
 
     await app.click(".disclaimer-dialog button");
     await app.waitUntil(`return document.querySelector(".disclaimer-dialog") === null`);
-    assert.equal(stored(app, "disclaimer"), "true");
+    assert.equal(app.stored("disclaimer"), "true");
 
     // The top bar: 4rem of navigation with 0.5rem above and below, a 1px border, and it stays on top.
     const bar = await app.exec(`
@@ -128,8 +110,8 @@ try {
     await started(again);
     assert.equal(await present(again, ".disclaimer-dialog"), false);
     assert.equal(await again.text(".navigation-tab.is-active"), "Time Tracker");
-    assert.equal(stored(again, "timeTracker_projects"), seedProjects);
-    assert.equal(stored(again, "timeTracker_timeEntries"), "[]");
+    assert.equal(again.stored("timeTracker_projects"), seedProjects);
+    assert.equal(again.stored("timeTracker_timeEntries"), "[]");
   });
 } finally {
   removeHome(home);

@@ -179,6 +179,29 @@ export class App {
     return readFileSync(log, "utf8").split("\n").filter(Boolean).map((line) => JSON.parse(line));
   }
 
+  /** The text the store holds under `key`, or null when it holds none. A list kept row by row reads as its
+   * whole JSON text, exactly as the application rebuilds it. */
+  stored(key) {
+    const script = `
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+row = db.execute("SELECT value FROM entries WHERE key = ?", (sys.argv[2],)).fetchone()
+if row is None:
+    sys.exit(3)
+elif row[0] is not None:
+    sys.stdout.write(row[0])
+else:
+    rows = db.execute("SELECT record FROM list_records WHERE key = ? ORDER BY seq", (sys.argv[2],))
+    sys.stdout.write("[" + ",".join(record for (record,) in rows) + "]")
+`;
+    try {
+      return execFileSync("python3", ["-c", script, join(this.dataFolder, "store.sqlite"), key]).toString();
+    } catch (error) {
+      if (error.status === 3) return null;
+      throw error;
+    }
+  }
+
   /** The folder of the application's private data in this home. */
   get dataFolder() {
     return join(this.home, ".local/share/com.brindle.udevova");

@@ -1,34 +1,10 @@
 // The project panel with real input: adding (names kept as typed, the palette colour by count, blank names
 // refused), the settings form storing each keystroke, renaming on "Save" only, deleting a selected project,
 // the summary window, the weekly summary, and names that are markup, emoji, right-to-left or very long.
-import { execFileSync } from "node:child_process";
-import { join } from "node:path";
 import { withApp, assert, sleep } from "./harness.mjs";
 import { call } from "./native_calls.mjs";
 
-// The text the store file holds under `key`, or null when it holds none (a list kept row by row reads as
-// its whole JSON text).
-function stored(app, key) {
-  const script = `
-import sqlite3, sys
-db = sqlite3.connect(sys.argv[1])
-row = db.execute("SELECT value FROM entries WHERE key = ?", (sys.argv[2],)).fetchone()
-if row is None:
-    sys.exit(3)
-elif row[0] is not None:
-    sys.stdout.write(row[0])
-else:
-    rows = db.execute("SELECT record FROM list_records WHERE key = ? ORDER BY seq", (sys.argv[2],))
-    sys.stdout.write("[" + ",".join(record for (record,) in rows) + "]")
-`;
-  try {
-    return execFileSync("python3", ["-c", script, join(app.dataFolder, "store.sqlite"), key]).toString();
-  } catch (error) {
-    if (error.status === 3) return null;
-    throw error;
-  }
-}
-const storedProjects = (app) => JSON.parse(stored(app, "timeTracker_projects"));
+const storedProjects = (app) => JSON.parse(app.stored("timeTracker_projects"));
 
 const clickButton = (app, text, scope = "document") =>
   app.exec(
@@ -131,10 +107,10 @@ await withApp({}, async (app) => {
   await app.click(`${column(3)} .pp-settings-icon`);
   await app.waitUntil(`return document.querySelector(".project-settings") === null`);
   assert.equal(await selectedCard(app), "   Site  ");
-  assert.equal(stored(app, "timeTracker_selectedProject"), site.id);
+  assert.equal(app.stored("timeTracker_selectedProject"), site.id);
   await app.click(`${column(3)} .pp-card-name`);
   await app.waitUntil(`return document.querySelector(".pp-card.is-selected") === null`);
-  assert.equal(stored(app, "timeTracker_selectedProject"), null);
+  assert.equal(app.stored("timeTracker_selectedProject"), null);
 
   // Opening B's settings while A's are open shows B's name in the only form.
   await app.click(`${column(0)} .pp-settings-icon`);
@@ -257,8 +233,8 @@ await withApp({}, async (app) => {
   await app.waitUntil(`return document.querySelectorAll(".pp-card").length === 3`);
   assert.equal(await app.exec(`return document.querySelector(".project-settings")`), null);
   assert.equal(storedProjects(app).length, 3);
-  assert.equal(stored(app, "timeTracker_timeEntries"), "[]");
-  assert.equal(stored(app, "timeTracker_selectedProject"), null);
+  assert.equal(app.stored("timeTracker_timeEntries"), "[]");
+  assert.equal(app.stored("timeTracker_selectedProject"), null);
 
   // Names that are very long, right-to-left or emoji keep every control in reach.
   for (const name of ["x".repeat(10000), "مشروع العميل", "🎉🚀 Launch"]) {

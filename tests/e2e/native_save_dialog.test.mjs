@@ -45,6 +45,10 @@ function keyboard(app, windowId, ...args) {
 const elsewhere = mkdtempSync(join(tmpdir(), "brindle-elsewhere-"));
 try {
   await withApp({ nativeDialogs: true }, async (app) => {
+    // A first start asks for the backup location half a second after it shows; answer that dialog first,
+    // so that the keys typed below cannot land in it.
+    const backupDialog = await dialogWindow(app, "Choose location for localStorage backup");
+    keyboard(app, backupDialog, "key", "Escape");
     const target = join(elsewhere, "picked.json");
     await startCall(app, "save", "dialog.save", {
       title: "Save the test file",

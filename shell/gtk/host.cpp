@@ -413,6 +413,20 @@ void openMainWindow(GtkApplication* application, gpointer data) {
     gtk_container_add(GTK_CONTAINER(host.window), GTK_WIDGET(host.view));
     installMenu(application, host);
 
+    g_signal_connect(host.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer h) {
+                         auto& self = *static_cast<Host*>(h);
+                         self.events.attach(nullptr);
+                         self.view = nullptr;
+                     }),
+                     &host);
+
+    if (host.options.pageShown) g_signal_connect(host.view, "load-changed", G_CALLBACK(reportPageShown), &host);
+    // The web process starts loading the page while the services are set up; the page's first calls
+    // arrive on this thread only after compose() has registered their methods.
+    webkit_web_view_load_uri(host.view, host.context->startUrl.c_str());
+    gtk_widget_show_all(host.window);
+    gtk_window_present(GTK_WINDOW(host.window));
+
     host.app = compose(HostServices{
         .clock = host.clock,
         .timer = host.timer,
@@ -429,17 +443,6 @@ void openMainWindow(GtkApplication* application, gpointer data) {
         g_application_quit(G_APPLICATION(application));
         return;
     }
-    g_signal_connect(host.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer h) {
-                         auto& self = *static_cast<Host*>(h);
-                         self.events.attach(nullptr);
-                         self.view = nullptr;
-                     }),
-                     &host);
-
-    if (host.options.pageShown) g_signal_connect(host.view, "load-changed", G_CALLBACK(reportPageShown), &host);
-    webkit_web_view_load_uri(host.view, host.context->startUrl.c_str());
-    gtk_widget_show_all(host.window);
-    gtk_window_present(GTK_WINDOW(host.window));
     logRecord("brindle::host", LogLevel::Info, "main window opened");
 }
 

@@ -2,6 +2,7 @@
 // text, writing it, and the longest time the main thread is held during a whole sync. The reference,
 // measured in the same run, is the same sync done wholly on the main thread.
 
+#include "bench/timing.hpp"
 #include "core/backup_file.hpp"
 #include "core/backup_sync.hpp"
 #include "core/sqlite_store.hpp"
@@ -24,17 +25,13 @@
 namespace brindle {
 namespace {
 
+using bench::median;
+using bench::milliseconds;
+
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kEntries = 100'000;
-
-double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double median(std::vector<double> samples) {
-    std::ranges::sort(samples);
-    return samples[samples.size() / 2];
-}
 
 struct Fixture {
     std::filesystem::path folder =

@@ -1,6 +1,7 @@
 // The store with years of time entries: loading both lists at start and storing a change of five cells,
 // each against what the page's own JSON engine (node, measured in the same run) needs for the same list.
 
+#include "bench/timing.hpp"
 #include "core/json_text.hpp"
 #include "core/sqlite_store.hpp"
 
@@ -20,6 +21,9 @@
 
 namespace brindle {
 namespace {
+
+using bench::median;
+using bench::milliseconds;
 
 constexpr std::size_t kEntries = 100'000;
 constexpr std::string_view kProjectsKey = "timeTracker_projects";
@@ -124,15 +128,6 @@ Fixture& fixture() {
         return f;
     }();
     return instance;
-}
-
-double milliseconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double median(std::vector<double> samples) {
-    std::ranges::sort(samples);
-    return samples[samples.size() / 2];
 }
 
 void report(benchmark::State& state, const std::vector<double>& samples, double referenceMs) {

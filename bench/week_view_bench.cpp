@@ -2,6 +2,7 @@
 // and the same view sent as JSON, against the least any view that walks the list must do (one pass
 // over every entry, measured in the same run). Also what keeping the index costs: afresh, and after a save.
 
+#include "bench/timing.hpp"
 #include "core/records.hpp"
 #include "tracking/week_view.hpp"
 
@@ -17,6 +18,9 @@
 
 namespace brindle {
 namespace {
+
+using bench::median;
+using bench::milliseconds;
 
 constexpr std::size_t kEntries = 100'000;
 constexpr int kProjects = 5;
@@ -68,15 +72,6 @@ Fixture makeFixture() {
 Fixture& fixture() {
     static Fixture instance = makeFixture();
     return instance;
-}
-
-double milliseconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double median(std::vector<double> samples) {
-    std::ranges::sort(samples);
-    return samples[samples.size() / 2];
 }
 
 // Runs `work` on random weeks and records each run's time.

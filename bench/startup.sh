@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Start-up benchmark: time from process start to the first painted frame of the page, for the
 # application and for a bare WebKitGTK window with a blank page, launched alternately in one run.
+# Both run in one session bus, as on a desktop.
 # usage: bench/startup.sh BUILD_DIR [LAUNCHES]
 set -euo pipefail
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then exec dbus-run-session -- "$0" "$@"; fi
 build=${1:?build folder}
 launches=${2:-10}
 home=$(mktemp -d)

@@ -11,7 +11,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libsqlite3-dev nlohmann-json3-dev libhpdf-dev libpng-dev libbrotli-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 at-spi2-core webkit2gtk-driver xdotool imagemagick poppler-utils qpdf
-  fonts-dejavu-core fonts-noto-color-emoji python3 sqlite3
+  fonts-dejavu-core fonts-droid-fallback fonts-noto-color-emoji python3 sqlite3
 )
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 

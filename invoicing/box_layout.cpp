@@ -1,6 +1,6 @@
 #include "invoicing/box_layout.hpp"
 
-#include "invoicing/utf8.hpp"
+#include "core/utf8.hpp"
 
 #include <algorithm>
 #include <cstdio>

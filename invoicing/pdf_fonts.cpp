@@ -1,6 +1,6 @@
 #include "invoicing/pdf_fonts.hpp"
 
-#include "invoicing/utf8.hpp"
+#include "core/utf8.hpp"
 #include "invoicing/win_ansi.hpp"
 
 #include <algorithm>

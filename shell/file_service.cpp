@@ -1,5 +1,7 @@
 #include "shell/file_service.hpp"
 
+#include "core/utf8.hpp"
+
 #include <fcntl.h>
 #include <glib.h>
 #include <sys/stat.h>
@@ -63,48 +65,6 @@ std::string systemErrorText(int code) {
     const char* description = ::strerrordesc_np(code);
     const std::string number = std::to_string(code);
     return (description ? std::string(description) : "Unknown error " + number) + " (os error " + number + ")";
-}
-
-std::string decodeUtf8Lossy(std::string_view bytes) {
-    static constexpr std::string_view replacement = "\xEF\xBF\xBD";
-    std::string text;
-    text.reserve(bytes.size());
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[at]);
-        if (lead < 0x80) {
-            text += bytes[at++];
-            continue;
-        }
-        // Sequence length and the range of the second byte, which rules out overlong forms,
-        // surrogates and code points above U+10FFFF.
-        std::size_t length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : low;
-            high = lead == 0xED ? 0x9F : high;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : low;
-            high = lead == 0xF4 ? 0x8F : high;
-        }
-        std::size_t valid = 1;
-        for (; valid < length && at + valid < bytes.size(); ++valid) {
-            const auto next = static_cast<unsigned char>(bytes[at + valid]);
-            if (next < (valid == 1 ? low : 0x80) || next > (valid == 1 ? high : 0xBF)) break;
-        }
-        if (length != 0 && valid == length) {
-            text.append(bytes.substr(at, length));
-        } else {
-            text.append(replacement);
-        }
-        at += valid;
-    }
-    return text;
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> FileService::readFile(const std::string& path) {

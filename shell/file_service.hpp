@@ -11,9 +11,6 @@ namespace brindle {
 // match on it, and the error number.
 std::string systemErrorText(int code);
 
-// Decodes UTF-8 the way a web page does: each maximal ill-formed part becomes one U+FFFD.
-std::string decodeUtf8Lossy(std::string_view bytes);
-
 // Safe to use from any thread. A write replaces the file through a temporary file in the same folder
 // that is flushed to disk and renamed over it, so a crash leaves either the old content or the new.
 class FileService final : public Files {

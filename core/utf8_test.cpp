@@ -1,4 +1,4 @@
-#include "invoicing/utf8.hpp"
+#include "core/utf8.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,26 +7,34 @@
 namespace brindle {
 namespace {
 
+using namespace std::string_view_literals;
+
 std::vector<char32_t> decodeAll(std::string_view text) {
     std::vector<char32_t> out;
     for (std::size_t i = 0; i < text.size();) out.push_back(nextCodePoint(text, i));
     return out;
 }
 
-TEST(Utf8, DecodesEveryLengthAndReplacesMalformedBytesOneAtATime) {
+TEST(Utf8, DecodesEveryLengthAndReplacesEachMalformedSequenceOnce) {
     struct Case {
         std::string_view text;
         std::vector<char32_t> expected;
     } const cases[] = {
         {"a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", {U'a', 0xE9, 0x20AC, 0x1F600}},
         {"\xC3", {replacementCharacter}},                                                      // truncated at the end
-        {"\xE2\x82x", {replacementCharacter, replacementCharacter, U'x'}},                     // cut short by ASCII
+        {"\xE2\x82x", {replacementCharacter, U'x'}},                                           // cut short by ASCII
         {"\xC0\xAF", {replacementCharacter, replacementCharacter}},                            // overlong "/"
         {"\xED\xA0\x80", {replacementCharacter, replacementCharacter, replacementCharacter}},  // surrogate
         {"\xFF", {replacementCharacter}},
         {"\xF4\x90\x80\x80", {replacementCharacter, replacementCharacter, replacementCharacter, replacementCharacter}},
     };
     for (const auto& c : cases) EXPECT_EQ(decodeAll(c.text), c.expected);
+}
+
+TEST(Utf8, LossyDecodingKeepsWellFormedTextAndReplacesTheRest) {
+    EXPECT_EQ(decodeUtf8Lossy("a\xC3\xA9\0b\xF0\x9F\x98\x80"sv), "a\xC3\xA9\0b\xF0\x9F\x98\x80"sv);
+    EXPECT_EQ(decodeUtf8Lossy("\xE2\x82x\xFF\xED\xA0\x80"), "\uFFFDx\uFFFD\uFFFD\uFFFD\uFFFD");
+    EXPECT_EQ(decodeUtf8Lossy("\xF0\x9F\x98"), "\uFFFD");
 }
 
 TEST(Utf8, EncodingRoundTripsThroughDecoding) {

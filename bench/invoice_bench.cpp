@@ -1,9 +1,11 @@
 // Drawing an invoice to PDF bytes: ten rows with a 50 KB logo, against the same invoice without a
 // logo measured in the same run; and an invoice of 300 rows, which runs over many pages.
 
+#include "bench/timing.hpp"
 #include "invoicing/invoice_document.hpp"
 #include "invoicing/logo_store.hpp"
 #include "invoicing/testing/png_maker.hpp"
+#include "invoicing/testing/sample_invoice.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -16,17 +18,13 @@
 namespace brindle {
 namespace {
 
+using bench::median;
+using bench::milliseconds;
+
 constexpr std::int64_t kDrawnAt = 1'741'354'200'000;
 
 InvoiceDocumentData invoiceWithRows(int rows) {
-    InvoiceDocumentData data;
-    data.invoiceNumber = "INV-202503-004";
-    data.invoiceDate = "2025-03-07";
-    data.dueDate = "2025-04-06";
-    data.periodStart = "2025-03-01";
-    data.periodEnd = "2025-03-07";
-    data.projectName = "Website Redesign";
-    data.clientName = "Northwind Traders";
+    InvoiceDocumentData data = testing::sampleInvoice();
     data.clientAddress = "12 Harbour Road\nPortsmouth PO1 3AA\nUnited Kingdom";
     data.headerBlock = "Brindle Design Studio\n48 Canal Street, Manchester M1 3HE\nhello@brindle.example";
     for (int i = 0; i < rows; ++i) {
@@ -50,11 +48,6 @@ std::string logoDataUrl() {
 
 double referenceMs = 0;
 
-double median(std::vector<double> samples) {
-    std::ranges::sort(samples);
-    return samples[samples.size() / 2];
-}
-
 std::vector<double> sample(benchmark::State& state, const InvoiceDocumentData& data,
                            const std::optional<std::string>& logo) {
     std::vector<double> samples;
@@ -62,11 +55,11 @@ std::vector<double> sample(benchmark::State& state, const InvoiceDocumentData& d
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const auto pdf = InvoiceDocument(data, logo).toPdf(kDrawnAt);
-        const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
+        const double elapsed = milliseconds(std::chrono::steady_clock::now() - start);
         if (!pdf) state.SkipWithError(pdf.error().c_str());
         bytes = pdf ? pdf->size() : 0;
-        samples.push_back(elapsed.count());
-        state.SetIterationTime(elapsed.count() / 1000);
+        samples.push_back(elapsed);
+        state.SetIterationTime(elapsed / 1000);
     }
     state.counters["median_ms"] = median(samples);
     state.counters["pdf_bytes"] = static_cast<double>(bytes);

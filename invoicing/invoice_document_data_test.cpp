@@ -1,5 +1,7 @@
 #include "invoicing/invoice_document_data.hpp"
 
+#include "core/testing/fakes.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,26 +12,7 @@
 namespace brindle {
 namespace {
 
-// Sets TZ for one test and restores the process zone afterwards.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) previous_ = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ScopedTimeZone() {
-        if (previous_) {
-            ::setenv("TZ", previous_->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> previous_;
-};
+using testing::ScopedTimeZone;
 
 TEST(SplitHeaderBlock, SplitsAtTheFirstLineBreakOnly) {
     struct Case {

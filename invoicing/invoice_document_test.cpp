@@ -1,4 +1,5 @@
 #include "invoicing/invoice_document.hpp"
+#include "invoicing/testing/sample_invoice.hpp"
 
 #include "invoicing/pdf_document.hpp"
 #include "invoicing/testing/pdf_tools.hpp"
@@ -22,14 +23,7 @@ constexpr double kContentLeft = 35, kContentRight = 595.28 - 35;
 constexpr double kContentTop = 35, kContentBottom = 841.89 - 65;
 
 InvoiceDocumentData sampleData() {
-    InvoiceDocumentData data;
-    data.invoiceNumber = "INV-202503-004";
-    data.invoiceDate = "2025-03-07";
-    data.dueDate = "2025-04-06";
-    data.periodStart = "2025-03-01";
-    data.periodEnd = "2025-03-07";
-    data.projectName = "Website Redesign";
-    data.clientName = "Northwind Traders";
+    InvoiceDocumentData data = testing::sampleInvoice();
     data.clientAddress = "12 Harbour Road\nPortsmouth PO1 3AA\nUnited Kingdom";
     data.lineItems = {{"Design review and feedback rounds", 3.5, 85, 297.5},
                       {"Front-end implementation of the new product pages, including responsive layouts for tablets "

@@ -1,4 +1,5 @@
 #include "invoicing/invoice_pdf_writer.hpp"
+#include "invoicing/testing/sample_invoice.hpp"
 
 #include "core/testing/fakes.hpp"
 #include "core/testing/memory_store.hpp"
@@ -15,14 +16,7 @@ namespace {
 using Level = Console::Level;
 
 InvoiceDocumentData invoice() {
-    InvoiceDocumentData data;
-    data.invoiceNumber = "INV-202503-004";
-    data.invoiceDate = "2025-03-07";
-    data.dueDate = "2025-04-06";
-    data.periodStart = "2025-03-01";
-    data.periodEnd = "2025-03-07";
-    data.projectName = "Website Redesign";
-    data.clientName = "Northwind Traders";
+    InvoiceDocumentData data = testing::sampleInvoice();
     data.lineItems = {{"Professional services", 2, 85, 170}};
     data.subtotal = data.total = 170;
     return data;

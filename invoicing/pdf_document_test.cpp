@@ -3,6 +3,8 @@
 #include "invoicing/png_decoder.hpp"
 #include "invoicing/testing/pdf_tools.hpp"
 
+#include "core/testing/fakes.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,25 +19,7 @@
 namespace brindle {
 namespace {
 
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) previous_ = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ScopedTimeZone() {
-        if (previous_) {
-            ::setenv("TZ", previous_->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> previous_;
-};
+using testing::ScopedTimeZone;
 
 PageSpec pageWithText(std::string text, double size = 12) {
     PageSpec spec;

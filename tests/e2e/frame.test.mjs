@@ -18,23 +18,6 @@ const disclaimerItems = [
 // Waits until the page has had its first display answered (the lists are written back by then).
 const started = (app) => app.waitUntil(`return document.querySelector("main")?.getAttribute("aria-busy") === "false"`);
 
-async function clickAt(app, x, y) {
-  await app.request("POST", "/actions", {
-    actions: [
-      {
-        type: "pointer",
-        id: "mouse",
-        parameters: { pointerType: "mouse" },
-        actions: [
-          { type: "pointerMove", duration: 0, origin: "viewport", x, y },
-          { type: "pointerDown", button: 0 },
-          { type: "pointerUp", button: 0 },
-        ],
-      },
-    ],
-  });
-  await app.request("DELETE", "/actions");
-}
 
 const present = (app, selector) => app.exec(`return document.querySelector(arguments[0]) !== null`, selector);
 
@@ -60,7 +43,7 @@ try {
     assert.equal(app.stored("disclaimer"), null);
 
     // Neither the backdrop nor the Escape key closes it.
-    await clickAt(app, 20, 400);
+    await app.clickAt(20, 400);
     await app.keys("\uE00C");
     assert.ok(await present(app, ".disclaimer-dialog"));
 

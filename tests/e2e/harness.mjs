@@ -134,6 +134,25 @@ export class App {
     await this.request("DELETE", "/actions");
   }
 
+  /** A real click at a point of the viewport, such as a backdrop's corner outside a dialog. */
+  async clickAt(x, y) {
+    await this.request("POST", "/actions", {
+      actions: [
+        {
+          type: "pointer",
+          id: "mouse",
+          parameters: { pointerType: "mouse" },
+          actions: [
+            { type: "pointerMove", duration: 0, origin: "viewport", x, y },
+            { type: "pointerDown", button: 0 },
+            { type: "pointerUp", button: 0 },
+          ],
+        },
+      ],
+    });
+    await this.request("DELETE", "/actions");
+  }
+
   async keys(text) {
     const actions = [];
     for (const key of text) actions.push({ type: "keyDown", value: key }, { type: "keyUp", value: key });

@@ -49,24 +49,6 @@ async function reload(app) {
   await backToTop(app);
 }
 
-// A real click at a point of the window, such as the backdrop's corner outside a dialog.
-async function clickAt(app, x, y) {
-  await app.request("POST", "/actions", {
-    actions: [
-      {
-        type: "pointer",
-        id: "mouse",
-        parameters: { pointerType: "mouse" },
-        actions: [
-          { type: "pointerMove", duration: 0, origin: "viewport", x, y },
-          { type: "pointerDown", button: 0 },
-          { type: "pointerUp", button: 0 },
-        ],
-      },
-    ],
-  });
-  await app.request("DELETE", "/actions");
-}
 
 await withApp({}, async (app) => {
   await app.waitFor(".pp-card");
@@ -100,7 +82,7 @@ await withApp({}, async (app) => {
   await backToTop(app);
   await app.click(`${column(3)} .pp-summary-icon`);
   await app.waitFor(".modal-frame");
-  await clickAt(app, 8, 8);
+  await app.clickAt(8, 8);
   await app.waitUntil(`return document.querySelector(".modal-frame") === null`);
   await app.click(`${column(3)} .pp-settings-icon`);
   await app.waitFor(".project-settings");
@@ -208,7 +190,7 @@ await withApp({}, async (app) => {
   // A click on the panel itself keeps the window; a click on the backdrop closes it.
   await app.click(".sum-header");
   assert.notEqual(await app.exec(`return document.querySelector(".modal-frame")`), null);
-  await clickAt(app, 8, 8);
+  await app.clickAt(8, 8);
   await app.waitUntil(`return document.querySelector(".modal-frame") === null`);
 
   // Deleting the selected project takes its entries and the selection; "Cancel" keeps the form open.
@@ -222,7 +204,7 @@ await withApp({}, async (app) => {
     await app.text(".dp-message"),
     'Are you sure you want to delete "Portal <i>2</i>"? This action cannot be undone and will remove all associated time entries.',
   );
-  await clickAt(app, 8, 8);
+  await app.clickAt(8, 8);
   await app.windowShot("delete-project-dialog");
   await clickButton(app, "Cancel", `document.querySelector(".delete-project-dialog")`);
   await app.waitUntil(`return document.querySelector(".delete-project-dialog") === null`);

@@ -34,7 +34,7 @@ await withApp({}, async (app) => {
 
   // Ten years back from today, about 27 quarter-hours a day, the five projects taking turns by day.
   for (const name of ["Project D", "Project E"]) {
-    assert.ok((await call(app, "tracker.addProject", { name, color: "teal" })).ok);
+    assert.ok((await call(app, "tracker.addProject", { name })).ok);
   }
   const state = (await call(app, "tracker.open")).result;
   const projects = state.projects.map((project) => project.id);

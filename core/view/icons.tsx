@@ -26,3 +26,37 @@ export function SummaryIcon({ class: className }: { class?: string }) {
     </svg>
   );
 }
+
+/** A tray with an arrow pointing up. */
+export function UploadIcon({ class: className }: { class?: string }) {
+  return (
+    <svg
+      class={className}
+      viewBox="0 0 24 24"
+      fill="none"
+      stroke="currentColor"
+      stroke-width="2"
+      stroke-linecap="round"
+      stroke-linejoin="round"
+      aria-hidden="true"
+    >
+      <path d="M4 16 V19 A1 1 0 0 0 5 20 H19 A1 1 0 0 0 20 19 V16 M12 15 V4 M7.5 8.5 L12 4 L16.5 8.5" />
+    </svg>
+  );
+}
+
+export function FolderIcon({ class: className }: { class?: string }) {
+  return (
+    <svg
+      class={className}
+      viewBox="0 0 24 24"
+      fill="none"
+      stroke="currentColor"
+      stroke-width="2"
+      stroke-linejoin="round"
+      aria-hidden="true"
+    >
+      <path d="M3 6.5 A1.5 1.5 0 0 1 4.5 5 H9.5 L11.5 7 H19.5 A1.5 1.5 0 0 1 21 8.5 V17.5 A1.5 1.5 0 0 1 19.5 19 H4.5 A1.5 1.5 0 0 1 3 17.5 Z" />
+    </svg>
+  );
+}

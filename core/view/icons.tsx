@@ -1,62 +1,65 @@
 /** Outline icons drawn with the text colour. */
+import type { ComponentChildren } from "preact";
 
-export function GearIcon({ class: className }: { class?: string }) {
+type IconProps = { class?: string };
+
+function OutlineIcon(props: { class?: string; width: number; round?: boolean; children: ComponentChildren }) {
   return (
-    <svg class={className} viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="1.5" stroke-linejoin="round" aria-hidden="true">
-      <path d="M19.21 9.61 L21.49 9.78 L21.49 14.22 L19.21 14.39 L18.79 15.41 L20.28 17.14 L17.14 20.28 L15.41 18.79 L14.39 19.21 L14.22 21.49 L9.78 21.49 L9.61 19.21 L8.59 18.79 L6.86 20.28 L3.72 17.14 L5.21 15.41 L4.79 14.39 L2.51 14.22 L2.51 9.78 L4.79 9.61 L5.21 8.59 L3.72 6.86 L6.86 3.72 L8.59 5.21 L9.61 4.79 L9.78 2.51 L14.22 2.51 L14.39 4.79 L15.41 5.21 L17.14 3.72 L20.28 6.86 L18.79 8.59 Z" />
-      <circle cx="12" cy="12" r="3.25" />
+    <svg
+      class={props.class}
+      viewBox="0 0 24 24"
+      fill="none"
+      stroke="currentColor"
+      stroke-width={props.width}
+      stroke-linecap={props.round ? "round" : undefined}
+      stroke-linejoin="round"
+      aria-hidden="true"
+    >
+      {props.children}
     </svg>
   );
 }
 
-export function CloseIcon({ class: className }: { class?: string }) {
+export function GearIcon({ class: className }: IconProps) {
   return (
-    <svg class={className} viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="2" stroke-linecap="round" aria-hidden="true">
+    <OutlineIcon class={className} width={1.5}>
+      <path d="M19.21 9.61 L21.49 9.78 L21.49 14.22 L19.21 14.39 L18.79 15.41 L20.28 17.14 L17.14 20.28 L15.41 18.79 L14.39 19.21 L14.22 21.49 L9.78 21.49 L9.61 19.21 L8.59 18.79 L6.86 20.28 L3.72 17.14 L5.21 15.41 L4.79 14.39 L2.51 14.22 L2.51 9.78 L4.79 9.61 L5.21 8.59 L3.72 6.86 L6.86 3.72 L8.59 5.21 L9.61 4.79 L9.78 2.51 L14.22 2.51 L14.39 4.79 L15.41 5.21 L17.14 3.72 L20.28 6.86 L18.79 8.59 Z" />
+      <circle cx="12" cy="12" r="3.25" />
+    </OutlineIcon>
+  );
+}
+
+export function CloseIcon({ class: className }: IconProps) {
+  return (
+    <OutlineIcon class={className} width={2} round>
       <path d="M6 6 L18 18 M18 6 L6 18" />
-    </svg>
+    </OutlineIcon>
   );
 }
 
 /** A page with three bars of rising height. */
-export function SummaryIcon({ class: className }: { class?: string }) {
+export function SummaryIcon({ class: className }: IconProps) {
   return (
-    <svg class={className} viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="1.5" stroke-linecap="round" stroke-linejoin="round" aria-hidden="true">
+    <OutlineIcon class={className} width={1.5} round>
       <path d="M6 2.75 H14.5 L19.25 7.5 V21.25 H6 Z M14.5 2.75 V7.5 H19.25" />
       <path d="M9.5 18 V15.5 M12.5 18 V12.5 M15.5 18 V9.75" />
-    </svg>
+    </OutlineIcon>
   );
 }
 
 /** A tray with an arrow pointing up. */
-export function UploadIcon({ class: className }: { class?: string }) {
+export function UploadIcon({ class: className }: IconProps) {
   return (
-    <svg
-      class={className}
-      viewBox="0 0 24 24"
-      fill="none"
-      stroke="currentColor"
-      stroke-width="2"
-      stroke-linecap="round"
-      stroke-linejoin="round"
-      aria-hidden="true"
-    >
+    <OutlineIcon class={className} width={2} round>
       <path d="M4 16 V19 A1 1 0 0 0 5 20 H19 A1 1 0 0 0 20 19 V16 M12 15 V4 M7.5 8.5 L12 4 L16.5 8.5" />
-    </svg>
+    </OutlineIcon>
   );
 }
 
-export function FolderIcon({ class: className }: { class?: string }) {
+export function FolderIcon({ class: className }: IconProps) {
   return (
-    <svg
-      class={className}
-      viewBox="0 0 24 24"
-      fill="none"
-      stroke="currentColor"
-      stroke-width="2"
-      stroke-linejoin="round"
-      aria-hidden="true"
-    >
+    <OutlineIcon class={className} width={2}>
       <path d="M3 6.5 A1.5 1.5 0 0 1 4.5 5 H9.5 L11.5 7 H19.5 A1.5 1.5 0 0 1 21 8.5 V17.5 A1.5 1.5 0 0 1 19.5 19 H4.5 A1.5 1.5 0 0 1 3 17.5 Z" />
-    </svg>
+    </OutlineIcon>
   );
 }

@@ -87,11 +87,11 @@ export function SettingsDialog({ isOpen, onClose, onDataRestored }: Props) {
             )}
           </section>
           <section class="settings-section settings-actions">
-            <button type="button" class="settings-action settings-restore" onClick={() => setConfirmOpen(true)}>
+            <button type="button" class="button-outline settings-action settings-restore" onClick={() => setConfirmOpen(true)}>
               <UploadIcon class="settings-action-icon" />
               Restore from Backup
             </button>
-            <button type="button" class="settings-action settings-change" onClick={changeLocation}>
+            <button type="button" class="button-outline settings-action settings-change" onClick={changeLocation}>
               <FolderIcon class="settings-action-icon" />
               Change Storage Location
             </button>

@@ -222,7 +222,7 @@ const CalendarHeader = memo(function CalendarHeader({ headerRef, week, onWeekNav
   return (
     <div class="wc-header" ref={headerRef}>
       <div class="wc-nav">
-        <button type="button" class="wc-week-button" onClick={() => onWeekNavigate("prev")}>
+        <button type="button" class="button-outline wc-week-button" onClick={() => onWeekNavigate("prev")}>
           <Chevron direction="left" />
           Previous Week
         </button>
@@ -232,7 +232,7 @@ const CalendarHeader = memo(function CalendarHeader({ headerRef, week, onWeekNav
             Today
           </button>
         </div>
-        <button type="button" class="wc-week-button" onClick={() => onWeekNavigate("next")}>
+        <button type="button" class="button-outline wc-week-button" onClick={() => onWeekNavigate("next")}>
           Next Week
           <Chevron direction="right" />
         </button>

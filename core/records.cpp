@@ -1,12 +1,12 @@
 #include "core/records.hpp"
 
+#include "core/calendar.hpp"
+
 #include <array>
 #include <cmath>
 
 namespace brindle {
 namespace {
-
-constexpr int kSlotsPerDay = 96;
 
 const Json* member(const Json& record, std::string_view name) {
     if (!record.is_object()) return nullptr;
@@ -39,6 +39,13 @@ RecordList seedProjects() {
         makeRecord(Json{{"id", "2"}, {"name", "Client Work B"}, {"color", "green"}}),
         makeRecord(Json{{"id", "3"}, {"name", "Internal Project"}, {"color", "purple"}}),
     };
+}
+
+RecordPtr findProject(const RecordList& projects, std::string_view id) {
+    for (const auto& project : projects) {
+        if (ProjectRecord(project->json()).id() == id) return project;
+    }
+    return nullptr;
 }
 
 Json withFields(const Json& record, const Json& changes) {

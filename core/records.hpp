@@ -26,6 +26,9 @@ inline constexpr std::string_view backupFilePath = "_brindle_backup_file_path";
 // The project list when the stored one is absent, empty or unreadable.
 RecordList seedProjects();
 
+// The first project whose id is this text, or nothing.
+[[nodiscard]] RecordPtr findProject(const RecordList& projects, std::string_view id);
+
 // A copy of `record` with each member of `changes` set: fields it has keep their place, new ones are
 // appended, all others stay as they were.
 Json withFields(const Json& record, const Json& changes);

@@ -37,13 +37,6 @@ void add(Channel& channel, std::string name, TimeTracker& tracker, Change change
     });
 }
 
-const Json* projectWithId(const TimeTracker& tracker, std::string_view id) {
-    for (const auto& project : tracker.projects()) {
-        if (ProjectRecord(project->json()).id() == id) return &project->json();
-    }
-    return nullptr;
-}
-
 // Registers a method that reads one project and answers with what `show` makes of it, or null when the
 // project no longer exists.
 template <typename Show>
@@ -54,8 +47,8 @@ void addProjectView(Channel& channel, std::string name, TimeTracker& tracker, Sh
             reply(std::unexpected(id.error()));
             return;
         }
-        const Json* project = projectWithId(tracker, *id);
-        reply(project ? show(*project) : Json());
+        const RecordPtr project = findProject(tracker.projects(), *id);
+        reply(project ? show(project->json()) : Json());
     });
 }
 

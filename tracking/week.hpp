@@ -1,6 +1,7 @@
 #pragma once
-// The local calendar behind the week grid. Moments are milliseconds since 1970-01-01 UTC; every
-// calendar question goes through the process time zone, and weeks run Monday to Sunday.
+// The weeks of the week grid: Monday to Sunday in the local calendar.
+
+#include "core/calendar.hpp"
 
 #include <array>
 #include <chrono>
@@ -11,14 +12,8 @@
 
 namespace brindle {
 
-using LocalDate = std::chrono::year_month_day;
-
 inline constexpr int kDaysPerWeek = 7;
-inline constexpr int kSlotsPerDay = 96;
 
-[[nodiscard]] LocalDate localDate(std::int64_t ms);
-// The first moment of a local date: its midnight, or the end of a clock change that skipped it.
-[[nodiscard]] std::int64_t startOfDate(LocalDate date);
 [[nodiscard]] std::int64_t startOfDay(std::int64_t ms);
 // Local midnight of the Monday of the moment's week; a Sunday belongs to the week before it.
 [[nodiscard]] std::int64_t startOfWeek(std::int64_t ms);
@@ -31,12 +26,8 @@ enum class WeekStep { Previous, Next };
 // The dates of the seven columns, Monday first.
 [[nodiscard]] std::array<LocalDate, kDaysPerWeek> weekDates(std::int64_t weekStart);
 
-[[nodiscard]] std::string dayText(LocalDate date);  // the stored Day: 2024-01-29
-// Nothing unless the text is a Day of a real date.
-[[nodiscard]] std::optional<LocalDate> parseDay(std::string_view text);
 [[nodiscard]] std::string dayLabel(LocalDate date);     // Mon 1/29
 [[nodiscard]] std::string weekTitle(LocalDate monday);  // Week of 1/29 - 2/4
-[[nodiscard]] std::string slotLabel(int slot);          // 09:15
 
 // One grid cell, named by its column's Day and its slot: 2024-01-08|36.
 struct CellRef {

@@ -112,13 +112,6 @@ TEST(Week, TitleShowsTheSundayMonthOnlyWhenItDiffers) {
     EXPECT_EQ(weekTitle(LocalDate{year{2024}, month{2}, day{26}}), "Week of 2/26 - 3/3");  // leap year
 }
 
-TEST(Week, SlotLabels) {
-    EXPECT_EQ(slotLabel(0), "00:00");
-    EXPECT_EQ(slotLabel(37), "09:15");
-    EXPECT_EQ(slotLabel(52), "13:00");
-    EXPECT_EQ(slotLabel(95), "23:45");
-}
-
 TEST(Week, CellKeysRoundTripAndRejectWhatNamesNoCell) {
     EXPECT_EQ(cellKey("2024-01-08", 36), "2024-01-08|36");
     EXPECT_EQ(parseCellKey("2024-01-08|36"), (CellRef{"2024-01-08", 36}));

@@ -76,12 +76,6 @@ std::size_t EntryIndex::countOf(std::string_view projectId) const {
     return count == perProject_.end() ? 0 : count->second;
 }
 
-const Record* findProject(const RecordList& projects, std::string_view id) {
-    const auto found = std::ranges::find_if(
-        projects, [&](const RecordPtr& project) { return ProjectRecord(project->json()).id() == id; });
-    return found == projects.end() ? nullptr : found->get();
-}
-
 std::string cellText(std::string_view description) {
     std::size_t characters = 0;
     for (std::size_t at = 0; at < description.size(); ++at) {
@@ -101,7 +95,7 @@ WeekView buildWeekView(std::int64_t weekStart, const RecordList& projects, const
         view.labels[column] = dayLabel(dates[column]);
     }
 
-    const Record* found = selectedProject ? findProject(projects, *selectedProject) : nullptr;
+    const Record* found = selectedProject ? findProject(projects, *selectedProject).get() : nullptr;
     const std::string_view defaultDescription =
         found ? ProjectRecord(found->json()).defaultWorkDescription().value_or("") : "";
     view.dialogDescription = defaultDescription;

@@ -68,9 +68,6 @@ struct WeekView {
     std::string dialogHint;
 };
 
-// The first project whose id is this text, or nothing.
-[[nodiscard]] const Record* findProject(const RecordList& projects, std::string_view id);
-
 [[nodiscard]] WeekView buildWeekView(std::int64_t weekStart, const RecordList& projects, const EntryIndex& entries,
                                      const std::optional<std::string>& selectedProject);
 

@@ -97,17 +97,23 @@ void TimeTracker::onTimeEntriesBulkSet(std::span<const CellRef> cells, std::stri
         if (keys.insert(cellKey(cell.day, cell.slot)).second) saved.push_back(&cell);
     }
     // The project's entries in those cells, found through the day index; entries of other projects stay.
+    // A cell saved again keeps the id of the entry it replaces: invoices list entries by id, so a new id
+    // would make billed time billable again.
     std::unordered_set<const Record*> replaced;
-    for (const CellRef* cell : saved) {
-        for (const Record* record : current.onDay(cell->day)) {
+    std::vector<std::string> ids(saved.size());
+    for (std::size_t position = 0; position < saved.size(); ++position) {
+        for (const Record* record : current.onDay(saved[position]->day)) {
             const TimeEntryRecord entry(record->json());
-            if (entry.projectId() == projectId && entry.timeSlot() == cell->slot) replaced.insert(record);
+            if (entry.projectId() != projectId || entry.timeSlot() != saved[position]->slot) continue;
+            if (ids[position].empty()) ids[position] = entry.id();
+            replaced.insert(record);
         }
     }
     RecordList entries = without(current.entries(), replaced);
     const std::string savedAt = std::to_string(clock_.nowMs());
     for (std::size_t position = 0; position < saved.size(); ++position) {
-        Json entry = {{"id", savedAt + "-" + std::to_string(position)},
+        std::string id = ids[position].empty() ? savedAt + "-" + std::to_string(position) : std::move(ids[position]);
+        Json entry = {{"id", std::move(id)},
                       {"projectId", projectId},
                       {"day", saved[position]->day},
                       {"timeSlot", saved[position]->slot}};

@@ -94,7 +94,8 @@ TEST_F(TrackerTest, TheCurrentWeekOfASundayBeganSixDaysBefore) {
     EXPECT_EQ(tracker.weekView().title, "Week of 1/8 - 14");
 }
 
-TEST_F(TrackerTest, SavingCellsReplacesTheProjectsEntriesAndAppendsNewOnesInSelectionOrder) {
+// A cell saved again keeps its entry's id, so an invoice that lists the entry still covers it.
+TEST_F(TrackerTest, SavingCellsReplacesTheProjectsEntriesAndAppendsThemInSelectionOrder) {
     tracker.open();
     const std::vector<CellRef> cells = {{"2024-01-08", 37}, {"2024-01-08", 36}, {"2024-01-09", 0}, {"2024-01-08", 37}};
     tracker.onTimeEntriesBulkSet(cells, "1", " Design review ");
@@ -103,15 +104,15 @@ TEST_F(TrackerTest, SavingCellsReplacesTheProjectsEntriesAndAppendsNewOnesInSele
         R"([{"id":"other-0","projectId":"2","day":"2024-01-08","timeSlot":36},)"
         R"({"id":"old-1","projectId":"1","day":"2024-01-08","timeSlot":40},)"
         R"({"id":"1704704400000-0","projectId":"1","day":"2024-01-08","timeSlot":37,"description":" Design review "},)"
-        R"({"id":"1704704400000-1","projectId":"1","day":"2024-01-08","timeSlot":36,"description":" Design review "},)"
+        R"({"id":"old-0","projectId":"1","day":"2024-01-08","timeSlot":36,"description":" Design review "},)"
         R"({"id":"1704704400000-2","projectId":"1","day":"2024-01-09","timeSlot":0,"description":" Design review "}])");
 
-    // Saving again with an empty description: new ids, no description field at all.
+    // Saving again with an empty description: the same id, no description field at all.
     clock.advance(1000);
     const std::vector<CellRef> again = {{"2024-01-09", 0}};
     tracker.onTimeEntriesBulkSet(again, "1", "");
     const auto list = parseRecordList(*stored(keys::timeEntries)).value();
-    EXPECT_EQ(list.back()->text(), R"({"id":"1704704401000-0","projectId":"1","day":"2024-01-09","timeSlot":0})");
+    EXPECT_EQ(list.back()->text(), R"({"id":"1704704400000-2","projectId":"1","day":"2024-01-09","timeSlot":0})");
     EXPECT_EQ(list.size(), 5u);
 }
 

@@ -48,6 +48,11 @@ PermissionSet mainCapability() {
                 "tracker.editProjectSetting",
                 "tracker.projectSettings",
                 "tracker.projectSummary",
+                // the invoice manager
+                "invoice.open",
+                "invoice.createView",
+                "invoice.periodRows",
+                "invoice.generate",
             },
     };
 }

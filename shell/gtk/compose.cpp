@@ -11,6 +11,7 @@
 #include "shell/path_scope.hpp"
 #include "shell/scoped_dialogs.hpp"
 #include "shell/service_methods.hpp"
+#include "invoicing/invoice_methods.hpp"
 #include "tracking/tracker_methods.hpp"
 
 #include <iostream>
@@ -50,6 +51,12 @@ std::unique_ptr<Application> compose(const HostServices& host) {
     addAppMethods(host.channel, *app->model);
     app->tracker = std::make_unique<TimeTracker>(*app->model, *app->store, host.clock, host.console);
     addTrackerMethods(host.channel, *app->tracker);
+    app->logos = std::make_unique<LogoStore>(*app->store, *app->dialogs, *app->files, host.console);
+    app->pdfWriter = std::make_unique<InvoicePdfWriter>(*app->logos, *app->dialogs, *app->files, host.console,
+                                                        host.clock);
+    app->invoices = std::make_unique<InvoiceManager>(*app->model, *app->store, *app->backup, *app->pdfWriter,
+                                                     *app->dialogs, host.clock, host.console);
+    addInvoiceMethods(host.channel, *app->invoices);
 
     host.channel.add("app.info", [](const Json&, Reply reply) {
         reply(Json{{"productName", identity::productName}, {"version", identity::version}});

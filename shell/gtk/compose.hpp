@@ -8,6 +8,9 @@
 #include "core/backup_scheduler.hpp"
 #include "core/key_value_store.hpp"
 #include "core/platform.hpp"
+#include "invoicing/invoice_manager.hpp"
+#include "invoicing/invoice_pdf_writer.hpp"
+#include "invoicing/logo_store.hpp"
 #include "shell/channel.hpp"
 #include "shell/path_scope.hpp"
 #include "tracking/tracker.hpp"
@@ -43,6 +46,9 @@ struct Application {
     std::unique_ptr<BackupRestore> restore;
     std::unique_ptr<AppModel> model;
     std::unique_ptr<TimeTracker> tracker;
+    std::unique_ptr<LogoStore> logos;
+    std::unique_ptr<InvoicePdfWriter> pdfWriter;
+    std::unique_ptr<InvoiceManager> invoices;
 };
 
 // Nothing, after writing the reason to standard error, when the store cannot be opened.

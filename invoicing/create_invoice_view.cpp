@@ -1,0 +1,101 @@
+#include "invoicing/create_invoice_view.hpp"
+
+#include "core/records.hpp"
+#include "invoicing/display_date.hpp"
+
+#include <algorithm>
+
+namespace brindle {
+namespace {
+
+Json projectChoices(const RecordList& projects) {
+    Json choices = Json::array();
+    for (const auto& record : projects) {
+        const ProjectRecord project(record->json());
+        std::string label(project.name());
+        if (!isCompleteProject(record->json())) label += " (Incomplete)";
+        choices.push_back({{"id", project.id()}, {"label", std::move(label)}});
+    }
+    return choices;
+}
+
+Json periodRow(const PeriodEntry& row, const Json& project) {
+    const TimeEntryRecord entry(row.entry->json());
+    const auto slot = entry.timeSlot();
+    return {{"invoiced", row.invoiced},
+            {"date", formatDisplayDate(entry.day())},
+            {"time", slot ? slotLabel(*slot) : ""},
+            {"description", descriptionKey(row.entry->json(), project)}};
+}
+
+Json summary(const InvoiceDraft& draft, std::size_t excluded) {
+    const InvoiceTotals& totals = draft.totals;
+    const auto projectDeposit = ProjectRecord(*draft.project).deposit();
+    const bool depositWasTaken = projectDeposit && *projectDeposit != 0 && !draft.firstInvoice;
+    return {
+        {"totalHours", hoursText(totals.totalHours)},
+        {"excluded", excluded > 0 ? Json("(" + std::to_string(excluded) + " excluded)") : Json()},
+        {"rate", moneyText(totals.rate)},
+        {"subtotal", moneyText(totals.subtotal)},
+        {"amountDue", moneyText(totals.total)},
+        {"amountDueTone", totals.total > 0 ? "positive" : "negative"},
+        {"deposit",
+         totals.deposit > 0 ? Json("Deposit Applied (First Invoice): " + depositText(totals.deposit)) : Json()},
+        {"note", depositWasTaken ? Json("Note: Project deposit (" + moneyText(*projectDeposit) +
+                                        ") was applied to the first invoice")
+                                 : Json()},
+    };
+}
+
+std::string refusal(const InvoiceTotals& totals) {
+    std::string text = "The amount due (" + moneyText(totals.total) + ") is zero or negative.";
+    if (totals.deposit > 0) text += " The deposit amount exceeds the work completed.";
+    return text + " Please add more billable time or adjust the project settings.";
+}
+
+Json lineItemRows(const std::vector<LineItem>& items) {
+    Json rows = Json::array();
+    for (const auto& item : items) {
+        rows.push_back({{"description", item.description},
+                        {"hours", hoursText(item.hours)},
+                        {"rate", moneyText(item.rate)},
+                        {"amount", moneyText(item.amount)}});
+    }
+    return rows;
+}
+
+}  // namespace
+
+Json periodRowsView(const InvoiceDraft& draft, std::size_t from, std::size_t count) {
+    Json rows = Json::array();
+    const std::size_t size = draft.periodEntries.size();
+    const std::size_t begin = std::min(from, size);
+    const std::size_t end = begin + std::min(count, size - begin);
+    for (std::size_t i = begin; i < end; ++i) rows.push_back(periodRow(draft.periodEntries[i], *draft.project));
+    return rows;
+}
+
+Json createInvoiceView(const RecordList& projects, const InvoiceDraft& draft, bool periodFilled) {
+    const bool shown = draft.project && periodFilled;
+    const std::size_t excluded = draft.periodEntries.size() - draft.uninvoiced.size();
+    const bool hasEntries = shown && !draft.periodEntries.empty();
+    const bool complete = draft.project && isCompleteProject(*draft.project);
+    const char* notice = excluded > 0 ? "⚠️ Entries with warning icons are already invoiced and will be excluded. "
+                                        "Only uninvoiced entries will be included in the new invoice."
+                                      : "Only uninvoiced entries will be included in the new invoice.";
+    return {
+        {"projects", projectChoices(projects)},
+        {"incomplete", draft.project && !complete},
+        {"entries", hasEntries ? Json{{"notice", notice},
+                                      {"count", draft.periodEntries.size()},
+                                      {"rows", periodRowsView(draft, 0, kFirstPeriodRows)}}
+                               : Json()},
+        {"summary", shown ? summary(draft, excluded) : Json()},
+        {"refusal", !draft.totals.canGenerate && !draft.uninvoiced.empty() ? Json(refusal(draft.totals)) : Json()},
+        {"lineItems", draft.lineItems.empty() ? Json() : lineItemRows(draft.lineItems)},
+        {"nothingLeft", hasEntries && draft.uninvoiced.empty()},
+        {"canGenerate", shown && complete && !draft.uninvoiced.empty() && draft.totals.canGenerate},
+    };
+}
+
+}  // namespace brindle

@@ -1,0 +1,144 @@
+#include "invoicing/invoice_calculation.hpp"
+
+#include "core/records.hpp"
+#include "core/rounding.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <unordered_map>
+
+namespace brindle {
+namespace {
+
+constexpr double kHoursPerEntry = 0.25;
+
+bool isIgnored(const Json& invoice) {
+    return InvoiceRecord(invoice).status() == InvoiceStatus::Ignored;
+}
+
+std::string numberWith(std::string_view prefix, LocalDate date, std::size_t sequence) {
+    char yearMonth[16];
+    std::snprintf(yearMonth, sizeof yearMonth, "%04d%02u-", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()));
+    std::string digits = std::to_string(sequence);
+    if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+    return std::string(prefix) + yearMonth + digits;
+}
+
+}  // namespace
+
+const Json& invoiceList(const Json& stored) {
+    static const Json empty = Json::array();
+    return stored.is_array() ? stored : empty;
+}
+
+bool isCompleteProject(const Json& project) {
+    const ProjectRecord fields(project);
+    const auto rate = fields.rate();
+    return rate && *rate != 0 && fields.clientName() && fields.clientAddress();
+}
+
+InvoicedEntries::InvoicedEntries(const Json& invoices) {
+    for (const auto& invoice : invoiceList(invoices)) {
+        if (isIgnored(invoice)) continue;
+        for (const auto id : InvoiceRecord(invoice).timeEntryIds()) ids_.insert(id);
+    }
+}
+
+bool isFirstInvoice(const Json& invoices, std::string_view projectId) {
+    for (const auto& invoice : invoiceList(invoices)) {
+        if (InvoiceRecord(invoice).projectId() == projectId && !isIgnored(invoice)) return false;
+    }
+    return true;
+}
+
+std::string_view descriptionKey(const Json& entry, const Json& project) {
+    if (const auto own = TimeEntryRecord(entry).description()) return *own;
+    if (const auto fallback = ProjectRecord(project).defaultWorkDescription()) return *fallback;
+    return "Professional services";
+}
+
+std::vector<LineItem> buildLineItems(const Json& project, std::span<const Record* const> uninvoiced) {
+    const double rate = ProjectRecord(project).rate().value_or(0);
+    std::vector<LineItem> items;
+    std::unordered_map<std::string_view, std::size_t> positions;
+    std::vector<std::size_t> counts;
+    for (const Record* entry : uninvoiced) {
+        const auto key = descriptionKey(entry->json(), project);
+        const auto [found, added] = positions.try_emplace(key, items.size());
+        if (added) {
+            items.push_back(LineItem{std::string(key), 0, rate, 0});
+            counts.push_back(0);
+        }
+        ++counts[found->second];
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        // Quarter-hours add up exactly, so the group's hours are its count times 0.25.
+        const double hours = static_cast<double>(counts[i]) * kHoursPerEntry;
+        items[i].hours = roundToCents(hours);
+        items[i].amount = roundToCents(hours * rate);
+    }
+    return items;
+}
+
+InvoiceTotals computeTotals(const Json* project, std::size_t uninvoicedCount, bool firstInvoice) {
+    InvoiceTotals totals;
+    totals.totalHours = roundToCents(static_cast<double>(uninvoicedCount) * kHoursPerEntry);
+    if (project) {
+        const ProjectRecord fields(*project);
+        totals.rate = fields.rate().value_or(0);
+        const double deposit = fields.deposit().value_or(0);
+        if (firstInvoice && deposit != 0) totals.deposit = deposit;
+    }
+    totals.subtotal = roundToCents(totals.totalHours * totals.rate);
+    totals.total = roundToCents(totals.subtotal - totals.deposit);
+    totals.canGenerate = std::isfinite(totals.total) && totals.total > 0;
+    return totals;
+}
+
+std::string_view invoicePrefixOf(const Json& project) {
+    return ProjectRecord(project).invoicePrefix().value_or("INV-");
+}
+
+std::string nextInvoiceNumber(const Json& invoices, std::string_view prefix, LocalDate date) {
+    std::unordered_set<std::string_view> taken;
+    std::size_t count = 0;
+    for (const auto& invoice : invoiceList(invoices)) {
+        const auto number = InvoiceRecord(invoice).invoiceNumber();
+        taken.insert(number);
+        if (number.starts_with(prefix)) ++count;
+    }
+    // Counting alone would repeat a number after a deletion, or when a longer prefix that begins with
+    // this one has used it: two invoices must never share a number.
+    std::size_t sequence = count + 1;
+    std::string number = numberWith(prefix, date, sequence);
+    while (taken.contains(number)) number = numberWith(prefix, date, ++sequence);
+    return number;
+}
+
+LocalDate dueDateOf(LocalDate invoiceDate) {
+    return plusDays(invoiceDate, 30);
+}
+
+InvoiceDraft draftInvoice(const Json* project, std::span<const DatedEntry> projectEntries,
+                          std::string_view periodStart, std::string_view periodEnd, const InvoicedEntries& invoiced,
+                          const Json& invoices) {
+    InvoiceDraft draft;
+    draft.project = project;
+    if (project && !periodStart.empty() && !periodEnd.empty()) {
+        for (const auto& [entry, day] : projectEntries) {
+            if (day < periodStart || day > periodEnd) continue;
+            const bool isInvoiced = invoiced.contains(TimeEntryRecord(entry->json()).id());
+            draft.periodEntries.push_back({entry, isInvoiced});
+            if (!isInvoiced) draft.uninvoiced.push_back(entry);
+        }
+    }
+    if (project) {
+        draft.firstInvoice = isFirstInvoice(invoices, ProjectRecord(*project).id());
+        draft.lineItems = buildLineItems(*project, draft.uninvoiced);
+    }
+    draft.totals = computeTotals(project, draft.uninvoiced.size(), draft.firstInvoice);
+    return draft;
+}
+
+}  // namespace brindle

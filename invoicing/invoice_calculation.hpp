@@ -1,0 +1,93 @@
+#pragma once
+// The rules that turn a project's uninvoiced time into an invoice: which entries are billed, how they
+// become line items, the totals with the deposit, and the invoice's number and dates. Records are read
+// as stored and never changed here.
+
+#include "core/calendar.hpp"
+#include "core/json.hpp"
+#include "core/record_list.hpp"
+#include "invoicing/invoice_document_data.hpp"
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace brindle {
+
+// The stored invoice list, or an empty one when the stored value is no array.
+[[nodiscard]] const Json& invoiceList(const Json& stored);
+
+// Rate present and not 0, client name and client address present and not empty (blanks count).
+[[nodiscard]] bool isCompleteProject(const Json& project);
+
+// The entry ids that invoices bill: those listed by every invoice whose status is not "ignored".
+// Holds views into `invoices`, which must stay unchanged while this is used.
+class InvoicedEntries {
+public:
+    explicit InvoicedEntries(const Json& invoices);
+    [[nodiscard]] bool contains(std::string_view entryId) const { return ids_.contains(entryId); }
+
+private:
+    std::unordered_set<std::string_view> ids_;
+};
+
+// No invoice of the project has a status other than "ignored".
+[[nodiscard]] bool isFirstInvoice(const Json& invoices, std::string_view projectId);
+
+// The entry's description, else the project's default, else "Professional services".
+[[nodiscard]] std::string_view descriptionKey(const Json& entry, const Json& project);
+
+// One line per description key, in the order the keys first occur; hours and amounts rounded to cents.
+[[nodiscard]] std::vector<LineItem> buildLineItems(const Json& project, std::span<const Record* const> uninvoiced);
+
+struct InvoiceTotals {
+    double totalHours = 0;
+    double rate = 0;
+    double subtotal = 0;  // from the total hours, not the sum of the line amounts
+    double deposit = 0;   // the project's deposit on its first invoice, else 0
+    double total = 0;
+    // The total is above 0; a total too large to be a number never is.
+    bool canGenerate = false;
+};
+
+// `project` is null when none is selected.
+[[nodiscard]] InvoiceTotals computeTotals(const Json* project, std::size_t uninvoicedCount, bool firstInvoice);
+
+// The project's invoice prefix, or "INV-".
+[[nodiscard]] std::string_view invoicePrefixOf(const Json& project);
+
+// prefix + YYYYMM + "-" + a sequence of at least three digits: one more than the invoices whose number
+// begins with the prefix, or, when that number is taken already, the next one that is free.
+[[nodiscard]] std::string nextInvoiceNumber(const Json& invoices, std::string_view prefix, LocalDate date);
+
+[[nodiscard]] LocalDate dueDateOf(LocalDate invoiceDate);  // 30 calendar days later
+
+// A period entry: one of the project's entries in the period, in stored order, with its invoiced state.
+struct PeriodEntry {
+    const Record* entry = nullptr;
+    bool invoiced = false;
+};
+
+// Everything the Create Invoice tab derives from a project and a period.
+struct InvoiceDraft {
+    const Json* project = nullptr;
+    std::vector<PeriodEntry> periodEntries;
+    std::vector<const Record*> uninvoiced;
+    std::vector<LineItem> lineItems;
+    InvoiceTotals totals;
+    bool firstInvoice = true;
+};
+
+// `projectEntries` are the project's entries in stored order, each with its `day`; a period with an
+// empty end, or no project, has no entries.
+struct DatedEntry {
+    const Record* entry = nullptr;
+    std::string_view day;
+};
+[[nodiscard]] InvoiceDraft draftInvoice(const Json* project, std::span<const DatedEntry> projectEntries,
+                                        std::string_view periodStart, std::string_view periodEnd,
+                                        const InvoicedEntries& invoiced, const Json& invoices);
+
+}  // namespace brindle

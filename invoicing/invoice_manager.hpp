@@ -1,0 +1,94 @@
+#pragma once
+// The invoice manager's state and operations: the invoice list and the header block, each bound to its
+// store key, the Create Invoice tab's answer for a project and period, generation, and the history's
+// status change and deletion. Projects and time entries are the application's, read and never changed.
+
+#include "core/app_model.hpp"
+#include "core/backup_scheduler.hpp"
+#include "core/key_value_store.hpp"
+#include "core/platform.hpp"
+#include "core/stored_value.hpp"
+#include "invoicing/invoice_calculation.hpp"
+#include "invoicing/invoice_pdf_writer.hpp"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace brindle {
+
+// The Create Invoice tab's fields: a project id or none, and two Days, "" while a field is empty.
+struct InvoicePeriod {
+    std::optional<std::string> projectId;
+    std::string periodStart;
+    std::string periodEnd;
+    friend bool operator==(const InvoicePeriod&, const InvoicePeriod&) = default;
+};
+
+// What a generation ended with: the saved file's path, or the failure the user was shown.
+struct GenerateOutcome {
+    std::optional<std::string> filePath;
+    std::string error;
+};
+
+class InvoiceManager {
+public:
+    // The services must outlive the manager. The stored values are read at once.
+    InvoiceManager(const AppModel& model, KeyValueStore& store, BackupScheduler& backup, InvoicePdfWriter& writer,
+                   Dialogs& dialogs, const Clock& clock, Console& console);
+
+    // The manager is shown, which starts it afresh: the invoice list and the header block are read again.
+    void open();
+
+    // Today in the local calendar, as a Day.
+    [[nodiscard]] std::string today() const;
+    [[nodiscard]] const Json& invoices() const;
+    [[nodiscard]] std::string headerBlock() const;
+
+    [[nodiscard]] const InvoiceDraft& draft(const InvoicePeriod& period);
+    // What the Create Invoice tab shows, with the first rows of its entries table.
+    [[nodiscard]] Json createView(const InvoicePeriod& period);
+    // Rows of the entries table by range.
+    [[nodiscard]] Json periodRows(const InvoicePeriod& period, std::size_t from, std::size_t count);
+
+    // "Generate Invoice" with the fields as they were when it was pressed. The document is saved first;
+    // only then is the invoice appended and stored. The user is shown the outcome in a message box. A
+    // press while a generation runs, or for a period that cannot be invoiced, does nothing and says why.
+    void generate(const InvoicePeriod& period, std::function<void(GenerateOutcome)> done);
+    [[nodiscard]] bool generating() const { return generating_; }
+
+    void onInvoiceStatusChange(std::string_view id, std::string_view status);
+    void onInvoiceDelete(std::string_view id);
+
+private:
+    const std::vector<DatedEntry>& entriesOf(std::string_view projectId);
+    const InvoicedEntries& invoiced();
+    void invoicesChanged();
+    Json newInvoice(const InvoiceDraft& draft, const InvoicePeriod& period) const;
+
+    const AppModel& model_;
+    KeyValueStore& store_;
+    BackupScheduler& backup_;
+    InvoicePdfWriter& writer_;
+    Dialogs& dialogs_;
+    const Clock& clock_;
+    Console& console_;
+
+    std::optional<StoredValue> invoices_;
+    std::optional<StoredValue> headerBlock_;
+    bool generating_ = false;
+
+    // Derived, and kept while what they derive from stays: the entries of each project in stored
+    // order, the billed ids, and the last draft.
+    RecordList indexedEntries_;
+    std::unordered_map<std::string_view, std::vector<DatedEntry>> entriesByProject_;
+    std::optional<InvoicedEntries> invoiced_;
+    std::optional<InvoicePeriod> draftPeriod_;
+    RecordPtr draftProject_;  // keeps the record the draft points into
+    InvoiceDraft draft_;
+};
+
+}  // namespace brindle

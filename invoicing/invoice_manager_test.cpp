@@ -1,0 +1,237 @@
+#include "invoicing/invoice_manager.hpp"
+
+#include "core/records.hpp"
+#include "core/testing/fakes.hpp"
+#include "core/testing/memory_store.hpp"
+#include "invoicing/testing/pdf_tools.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace brindle {
+namespace {
+
+using testing::localMoment;
+using testing::ScopedTimeZone;
+
+// Project "p" bills $100 an hour with a $50 deposit; "n" lacks its client. Four quarter-hours of "p"
+// on 3 March 2025 (two of them "Design") and one of "n".
+struct InvoiceManagerTest : ::testing::Test {
+    InvoiceManagerTest() {
+        store.set(keys::projects,
+                  R"([{"id":"p","name":"Web","color":"blue","rate":100,"clientName":"Acme","clientAddress":"1 Road",)"
+                  R"("deposit":50,"invoicePrefix":"W-"},{"id":"n","name":"Notes","color":"green","rate":10}])");
+        store.set(keys::timeEntries, R"([{"id":"a","projectId":"p","day":"2025-03-03","timeSlot":36,"description":"Design"},)"
+                                     R"({"id":"b","projectId":"p","day":"2025-03-03","timeSlot":37},)"
+                                     R"({"id":"c","projectId":"n","day":"2025-03-03","timeSlot":36},)"
+                                     R"({"id":"d","projectId":"p","day":"2025-03-04","timeSlot":40,"description":"Design"},)"
+                                     R"({"id":"e","projectId":"p","day":"2025-03-05","timeSlot":41}])");
+        model.load();
+    }
+
+    const InvoicePeriod march{"p", "2025-03-01", "2025-03-31"};
+
+    std::optional<GenerateOutcome> generate(const InvoicePeriod& period) {
+        std::optional<GenerateOutcome> outcome;
+        manager.generate(period, [&](GenerateOutcome o) { outcome = std::move(o); });
+        return outcome;
+    }
+    std::optional<std::string> stored(std::string_view key) { return store.get(key).value(); }
+
+    ScopedTimeZone zone{"America/New_York"};
+    testing::MemoryStore store;
+    testing::RecordingBackupScheduler backup;
+    testing::RecordingConsole console;
+    testing::ScriptedDialogs dialogs;
+    testing::MemoryFiles files;
+    testing::FakeClock clock{localMoment(2025, 3, 31, 23, 30)};
+    AppModel model{store, backup, console};
+    LogoStore logos{store, dialogs, files, console};
+    InvoicePdfWriter writer{logos, dialogs, files, console, clock};
+    InvoiceManager manager{model, store, backup, writer, dialogs, clock, console};
+};
+
+TEST_F(InvoiceManagerTest, TheCreateTabShowsEveryPanelOfAFirstInvoice) {
+    EXPECT_EQ(manager.today(), "2025-03-31");
+    const Json view = manager.createView(march);
+    EXPECT_EQ(view["projects"], Json::parse(R"j([{"id":"p","label":"Web"},{"id":"n","label":"Notes (Incomplete)"}])j"));
+    EXPECT_EQ(view["incomplete"], false);
+    EXPECT_EQ(view["entries"]["notice"], "Only uninvoiced entries will be included in the new invoice.");
+    EXPECT_EQ(view["entries"]["count"], 4);
+    EXPECT_EQ(view["entries"]["rows"][1],
+              Json::parse(R"({"invoiced":false,"date":"3/3/2025","time":"09:15","description":"Professional services"})"));
+    EXPECT_EQ(view["summary"], Json::parse(R"({"totalHours":"1","excluded":null,"rate":"$100.00","subtotal":"$100.00",)"
+                                           R"("amountDue":"$50.00","amountDueTone":"positive",)"
+                                           R"("deposit":"Deposit Applied (First Invoice): -$50.00","note":null})"));
+    EXPECT_EQ(view["refusal"], nullptr);
+    EXPECT_EQ(view["lineItems"], Json::parse(R"([{"description":"Design","hours":"0.5","rate":"$100.00","amount":"$50.00"},)"
+                                             R"({"description":"Professional services","hours":"0.5","rate":"$100.00",)"
+                                             R"("amount":"$50.00"}])"));
+    EXPECT_EQ(view["nothingLeft"], false);
+    EXPECT_EQ(view["canGenerate"], true);
+}
+
+TEST_F(InvoiceManagerTest, PanelsFollowTheFields) {
+    const struct {
+        const char* name;
+        InvoicePeriod period;
+        bool entries, summary, lineItems, incomplete, canGenerate;
+    } cases[] = {
+        {"no project", {std::nullopt, "2025-03-01", "2025-03-31"}, false, false, false, false, false},
+        {"an empty date field", {"p", "", "2025-03-31"}, false, false, false, false, false},
+        {"reversed period", {"p", "2025-03-31", "2025-03-01"}, false, true, false, false, false},
+        {"no entry in the period", {"p", "2025-04-01", "2025-04-30"}, false, true, false, false, false},
+        {"an incomplete project", {"n", "2025-03-01", "2025-03-31"}, true, true, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json view = manager.createView(c.period);
+        EXPECT_EQ(!view["entries"].is_null(), c.entries);
+        EXPECT_EQ(!view["summary"].is_null(), c.summary);
+        EXPECT_EQ(!view["lineItems"].is_null(), c.lineItems);
+        EXPECT_EQ(view["incomplete"], c.incomplete);
+        EXPECT_EQ(view["canGenerate"], c.canGenerate);
+        EXPECT_EQ(view["nothingLeft"], false);
+        EXPECT_EQ(view["refusal"], nullptr);
+    }
+    const Json reversed = manager.createView({"p", "2025-03-31", "2025-03-01"});
+    EXPECT_EQ(reversed["summary"]["totalHours"], "0");
+    EXPECT_EQ(reversed["summary"]["subtotal"], "$0.00");
+}
+
+TEST_F(InvoiceManagerTest, AGeneratedInvoiceIsStoredOnlyAfterItsFileWasWritten) {
+    dialogs.saveAnswers.push_back(std::optional<std::string>("/home/ana/W-202503-001.pdf"));
+    const auto outcome = generate(march);
+    ASSERT_TRUE(outcome && outcome->filePath) << (outcome ? outcome->error : "no answer");
+    EXPECT_EQ(dialogs.saveCalls.at(0).proposedName, "W-202503-001.pdf");
+    EXPECT_TRUE(files.files.contains("/home/ana/W-202503-001.pdf"));
+    EXPECT_EQ(stored(keys::invoices),
+              R"([{"id":")" + std::to_string(clock.nowMs()) +
+                  R"(","projectId":"p","invoiceNumber":"W-202503-001","invoiceDate":"2025-03-31",)"
+                  R"("dueDate":"2025-04-30","periodStart":"2025-03-01","periodEnd":"2025-03-31","hours":1,"rate":100,)"
+                  R"("subtotal":100,"deposit":50,"total":50,"status":"unsent","timeEntryIds":["a","b","d","e"]}])");
+    EXPECT_EQ(backup.requests, 1);
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Invoice generated successfully!\nSaved to: /home/ana/W-202503-001.pdf"});
+    EXPECT_FALSE(manager.generating());
+
+    // The entries are billed now, and the deposit was taken.
+    const Json after = manager.createView(march);
+    EXPECT_EQ(after["nothingLeft"], true);
+    EXPECT_EQ(after["canGenerate"], false);
+    EXPECT_EQ(after["lineItems"], nullptr);
+    EXPECT_EQ(after["entries"]["notice"], "⚠️ Entries with warning icons are already invoiced and will be excluded. "
+                                          "Only uninvoiced entries will be included in the new invoice.");
+    EXPECT_EQ(after["summary"]["totalHours"], "0");
+    EXPECT_EQ(after["summary"]["excluded"], "(4 excluded)");
+    EXPECT_EQ(after["summary"]["note"], "Note: Project deposit ($50.00) was applied to the first invoice");
+    EXPECT_EQ(after["summary"]["deposit"], nullptr);
+}
+
+TEST_F(InvoiceManagerTest, AFailedOrCancelledSaveStoresNothing) {
+    files.failures["/locked/W.pdf"] = "failed to write file: Permission denied";
+    const struct {
+        DialogResult answer;
+        const char* message;
+    } cases[] = {
+        {std::optional<std::string>{}, "Error generating invoice: User cancelled save dialog"},
+        {std::optional<std::string>("/locked/W.pdf"), "Error generating invoice: failed to write file: Permission denied"},
+        {std::unexpected(std::string("dialog failed")), "Error generating invoice: dialog failed"},
+    };
+    for (const auto& c : cases) {
+        dialogs.messages.clear();
+        dialogs.saveAnswers.push_back(c.answer);
+        const auto outcome = generate(march);
+        ASSERT_TRUE(outcome);
+        EXPECT_FALSE(outcome->filePath);
+        EXPECT_EQ(dialogs.messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(stored(keys::invoices), std::nullopt);
+        EXPECT_EQ(backup.requests, 0);
+        EXPECT_FALSE(manager.generating());
+    }
+}
+
+TEST_F(InvoiceManagerTest, APressWhileGeneratingOrForWhatCannotBeBilledDoesNothing) {
+    dialogs.holdSaves = true;
+    EXPECT_FALSE(generate(march));  // waits for the save dialog
+    EXPECT_TRUE(manager.generating());
+    const auto second = generate(march);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second->filePath);
+    EXPECT_EQ(dialogs.saveCalls.size(), 1u);
+
+    dialogs.heldSaves.front()(std::optional<std::string>("/home/ana/a.pdf"));
+    EXPECT_FALSE(manager.generating());
+    EXPECT_EQ(manager.invoices().size(), 1u);
+
+    dialogs.holdSaves = false;
+    for (const InvoicePeriod& refused : {march, InvoicePeriod{"n", "2025-03-01", "2025-03-31"},
+                                         InvoicePeriod{"p", "", "2025-03-31"}, InvoicePeriod{"gone", "2025-03-01", "2025-03-31"}}) {
+        const auto outcome = generate(refused);
+        ASSERT_TRUE(outcome);
+        EXPECT_FALSE(outcome->filePath);
+    }
+    EXPECT_EQ(dialogs.saveCalls.size(), 1u);
+    EXPECT_EQ(manager.invoices().size(), 1u);
+}
+
+TEST_F(InvoiceManagerTest, InvoiceDateDueDateAndNumberFollowTheLocalCalendarAt2330On31March) {
+    for (const char* zoneName : {"UTC", "Pacific/Auckland", "America/Los_Angeles", "Asia/Kolkata"}) {
+        ScopedTimeZone local(zoneName);
+        store.remove(keys::invoices);
+        manager.open();
+        clock.set(localMoment(2025, 3, 31, 23, 30));
+        dialogs.saveAnswers.push_back(std::optional<std::string>("/home/ana/x.pdf"));
+        ASSERT_TRUE(generate(march)) << zoneName;
+        const InvoiceRecord invoice(manager.invoices().at(0));
+        EXPECT_EQ(invoice.invoiceDate(), "2025-03-31") << zoneName;
+        EXPECT_EQ(invoice.dueDate(), "2025-04-30") << zoneName;
+        EXPECT_EQ(invoice.invoiceNumber(), "W-202503-001") << zoneName;
+    }
+}
+
+TEST_F(InvoiceManagerTest, StatusChangesAndDeletionsKeepTheRestAndFreeEntries) {
+    store.set(keys::invoices, R"([{"id":"1","projectId":"p","invoiceNumber":"W-202502-001","status":"paid",)"
+                              R"("timeEntryIds":["a"],"extra":true},{"id":"2","invoiceNumber":"W-202502-002","status":"sent",)"
+                              R"("timeEntryIds":["b"]}])");
+    manager.open();
+    EXPECT_EQ(manager.createView(march)["summary"]["excluded"], "(2 excluded)");
+
+    manager.onInvoiceStatusChange("1", "ignored");
+    EXPECT_EQ(stored(keys::invoices), R"([{"id":"1","projectId":"p","invoiceNumber":"W-202502-001","status":"ignored",)"
+                                      R"("timeEntryIds":["a"],"extra":true},{"id":"2","invoiceNumber":"W-202502-002",)"
+                                      R"("status":"sent","timeEntryIds":["b"]}])");
+    const Json freed = manager.createView(march);
+    EXPECT_EQ(freed["summary"]["excluded"], "(1 excluded)");
+    EXPECT_EQ(freed["summary"]["deposit"], "Deposit Applied (First Invoice): -$50.00");  // only ignored ones left of "p"
+
+    manager.onInvoiceDelete("2");
+    EXPECT_EQ(manager.invoices().size(), 1u);
+    EXPECT_EQ(manager.createView(march)["summary"]["excluded"], nullptr);
+    EXPECT_EQ(backup.requests, 2);
+
+    // One "W-" invoice is left, numbered 001: the next is 002, and after it 003, never a repeat.
+    dialogs.saveAnswers.push_back(std::optional<std::string>("/home/ana/x.pdf"));
+    ASSERT_TRUE(generate(march));
+    EXPECT_EQ(InvoiceRecord(manager.invoices().back()).invoiceNumber(), "W-202503-002");
+}
+
+TEST_F(InvoiceManagerTest, AnUnreadableInvoiceListReadsAsEmptyAndTheHeaderBlockReachesTheDocument) {
+    store.set(keys::invoices, "not json");
+    store.set(keys::headerBlock, R"("Ana Lima Studio\nPorto")");
+    manager.open();
+    EXPECT_TRUE(manager.invoices().empty());
+    EXPECT_EQ(manager.headerBlock(), "Ana Lima Studio\nPorto");
+
+    dialogs.saveAnswers.push_back(std::optional<std::string>("/home/ana/x.pdf"));
+    ASSERT_TRUE(generate(march));
+    const std::string& pdf = files.files.at("/home/ana/x.pdf");
+    const std::string path = testing::writeTempFile({pdf.begin(), pdf.end()}, "generated_invoice.pdf");
+    const std::string text = testing::runTool("pdftotext " + path + " -").output;
+    EXPECT_EQ(testing::firstMissingInOrder(text, {"Ana Lima Studio", "Porto", "Acme", "W-202503-001", "Design",
+                                                  "Professional services", "$50.00"}),
+              "");
+}
+
+}  // namespace
+}  // namespace brindle

@@ -1,0 +1,73 @@
+#include "invoicing/invoice_methods.hpp"
+
+#include <cmath>
+#include <utility>
+
+namespace brindle {
+namespace {
+
+// Enough rows for any window the entries table scrolls to, and never a reply that grows with the data.
+constexpr double kMostRowsPerCall = 500;
+
+// A date field holds a Day or nothing; any other text would be compared with the entries' days as it is.
+std::expected<std::string, std::string> dayOrEmpty(const Json& params, std::string_view name) {
+    auto text = Params(params).string(name);
+    if (!text) return std::unexpected(text.error());
+    if (!text->empty() && !parseDay(*text)) {
+        return std::unexpected("invalid args: `" + std::string(name) + "` must be a YYYY-MM-DD date or empty");
+    }
+    return text;
+}
+
+std::expected<InvoicePeriod, std::string> periodOf(const Json& params) {
+    auto projectId = Params(params).optionalString("projectId");
+    if (!projectId) return std::unexpected(projectId.error());
+    auto start = dayOrEmpty(params, "periodStart");
+    if (!start) return std::unexpected(start.error());
+    auto end = dayOrEmpty(params, "periodEnd");
+    if (!end) return std::unexpected(end.error());
+    return InvoicePeriod{std::move(*projectId), std::move(*start), std::move(*end)};
+}
+
+std::expected<std::size_t, std::string> countOf(const Json& params, std::string_view name, double most) {
+    const auto value = Params(params).number(name);
+    if (!value) return std::unexpected(value.error());
+    if (!(*value >= 0 && *value <= most) || std::trunc(*value) != *value) {
+        return std::unexpected("invalid args: `" + std::string(name) + "` must be a whole number from 0 to " +
+                               std::to_string(static_cast<long long>(most)));
+    }
+    return static_cast<std::size_t>(*value);
+}
+
+}  // namespace
+
+void addInvoiceMethods(Channel& channel, InvoiceManager& manager) {
+    channel.add("invoice.open", [&manager](const Json&, Reply reply) {
+        manager.open();
+        reply(Json{{"today", manager.today()}});
+    });
+    channel.add("invoice.createView", [&manager](const Json& params, Reply reply) {
+        const auto period = periodOf(params);
+        if (!period) return reply(std::unexpected(period.error()));
+        reply(manager.createView(*period));
+    });
+    channel.add("invoice.periodRows", [&manager](const Json& params, Reply reply) {
+        const auto period = periodOf(params);
+        if (!period) return reply(std::unexpected(period.error()));
+        const auto from = countOf(params, "from", 1e15);
+        if (!from) return reply(std::unexpected(from.error()));
+        const auto count = countOf(params, "count", kMostRowsPerCall);
+        if (!count) return reply(std::unexpected(count.error()));
+        reply(manager.periodRows(*period, *from, *count));
+    });
+    channel.add("invoice.generate", [&manager](const Json& params, Reply reply) {
+        const auto period = periodOf(params);
+        if (!period) return reply(std::unexpected(period.error()));
+        manager.generate(*period, [&manager, reply = std::move(reply)](GenerateOutcome outcome) {
+            if (!outcome.filePath) return reply(Json{{"success", false}, {"error", outcome.error}});
+            reply(Json{{"success", true}, {"filePath", *outcome.filePath}, {"today", manager.today()}});
+        });
+    });
+}
+
+}  // namespace brindle

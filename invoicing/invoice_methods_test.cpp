@@ -1,0 +1,103 @@
+#include "invoicing/invoice_methods.hpp"
+
+#include "core/records.hpp"
+#include "core/testing/fakes.hpp"
+#include "core/testing/memory_store.hpp"
+#include "shell/permissions.hpp"
+
+#include <gtest/gtest.h>
+
+namespace brindle {
+namespace {
+
+// Project "p" with 120 quarter-hours on 3 and 4 March 2025.
+struct InvoiceMethodsTest : ::testing::Test {
+    InvoiceMethodsTest() {
+        store.set(keys::projects, R"([{"id":"p","name":"Web","color":"blue","rate":80,"clientName":"Acme",)"
+                                  R"("clientAddress":"1 Road"}])");
+        Json entries = Json::array();
+        for (int i = 0; i < 120; ++i) {
+            entries.push_back({{"id", std::to_string(i)}, {"projectId", "p"}, {"day", i < 96 ? "2025-03-03" : "2025-03-04"},
+                               {"timeSlot", i % 96}});
+        }
+        store.set(keys::timeEntries, entries.dump());
+        model.load();
+        addInvoiceMethods(channel, manager);
+    }
+
+    std::expected<Json, std::string> call(std::string_view method, const Json& params = Json::object()) {
+        std::string answer;
+        const Json message = {{"id", 1}, {"method", method}, {"params", params}};
+        channel.receive(message.dump(), [&](std::string text) { answer = std::move(text); });
+        const Json reply = Json::parse(answer);
+        if (!reply["ok"].get<bool>()) return std::unexpected(reply["error"].get<std::string>());
+        return reply["result"];
+    }
+
+    const Json period = {{"projectId", "p"}, {"periodStart", "2025-03-01"}, {"periodEnd", "2025-03-31"}};
+
+    testing::ScopedTimeZone zone{"Europe/Lisbon"};
+    testing::MemoryStore store;
+    testing::RecordingBackupScheduler backup;
+    testing::RecordingConsole console;
+    testing::ScriptedDialogs dialogs;
+    testing::MemoryFiles files;
+    testing::FakeClock clock{1'741'354'200'000};  // 2025-03-07T13:30Z
+    AppModel model{store, backup, console};
+    LogoStore logos{store, dialogs, files, console};
+    InvoicePdfWriter writer{logos, dialogs, files, console, clock};
+    InvoiceManager manager{model, store, backup, writer, dialogs, clock, console};
+    Channel channel{mainCapability()};
+};
+
+TEST_F(InvoiceMethodsTest, TheEntriesTableComesInWindows) {
+    EXPECT_EQ(call("invoice.open").value(), Json::parse(R"({"today":"2025-03-07"})"));
+    const Json view = call("invoice.createView", period).value();
+    EXPECT_EQ(view["entries"]["count"], 120);
+    EXPECT_EQ(view["entries"]["rows"].size(), 50u);
+
+    Json range = period;
+    range["from"] = 95;
+    range["count"] = 3;
+    const Json rows = call("invoice.periodRows", range).value();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], Json::parse(R"({"invoiced":false,"date":"3/3/2025","time":"23:45","description":"Professional services"})"));
+    EXPECT_EQ(rows[1]["date"], "3/4/2025");
+    range["from"] = 118;
+    range["count"] = 500;
+    EXPECT_EQ(call("invoice.periodRows", range).value().size(), 2u);
+    range["from"] = 1000;
+    EXPECT_EQ(call("invoice.periodRows", range).value().size(), 0u);
+}
+
+TEST_F(InvoiceMethodsTest, MalformedCallsGetAnErrorReply) {
+    Json range = period;
+    range["from"] = 0;
+    const struct {
+        const char* method;
+        Json params;
+    } cases[] = {
+        {"invoice.createView", Json::object()},
+        {"invoice.createView", {{"projectId", 5}, {"periodStart", ""}, {"periodEnd", ""}}},
+        {"invoice.createView", {{"projectId", nullptr}, {"periodStart", nullptr}, {"periodEnd", ""}}},
+        {"invoice.createView", {{"projectId", "p"}, {"periodStart", "2025-02-30"}, {"periodEnd", ""}}},
+        {"invoice.generate", {{"projectId", "p"}, {"periodStart", "0"}, {"periodEnd", "9999"}}},
+        {"invoice.periodRows", period},
+        {"invoice.periodRows", [&] { Json p = range; p["count"] = 501; return p; }()},
+        {"invoice.periodRows", [&] { Json p = range; p["count"] = 1.5; return p; }()},
+        {"invoice.periodRows", [&] { Json p = range; p["count"] = 3; p["from"] = -1; return p; }()},
+        {"invoice.generate", {{"projectId", "p"}}},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(call(c.method, c.params)) << c.method << " " << c.params.dump();
+}
+
+TEST_F(InvoiceMethodsTest, GenerationAnswersWithThePathAndANewToday) {
+    dialogs.saveAnswers.push_back(std::optional<std::string>("/home/ana/INV-202503-001.pdf"));
+    EXPECT_EQ(call("invoice.generate", period).value(),
+              Json::parse(R"({"success":true,"filePath":"/home/ana/INV-202503-001.pdf","today":"2025-03-07"})"));
+    EXPECT_EQ(call("invoice.generate", period).value(),
+              Json::parse(R"({"success":false,"error":"This project and period cannot be invoiced"})"));
+}
+
+}  // namespace
+}  // namespace brindle

@@ -4,6 +4,7 @@
 #include "core/testing/fakes.hpp"
 #include "core/testing/memory_store.hpp"
 #include "shell/permissions.hpp"
+#include "shell/testing/channel_call.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,12 +27,7 @@ struct InvoiceMethodsTest : ::testing::Test {
     }
 
     std::expected<Json, std::string> call(std::string_view method, const Json& params = Json::object()) {
-        std::string answer;
-        const Json message = {{"id", 1}, {"method", method}, {"params", params}};
-        channel.receive(message.dump(), [&](std::string text) { answer = std::move(text); });
-        const Json reply = Json::parse(answer);
-        if (!reply["ok"].get<bool>()) return std::unexpected(reply["error"].get<std::string>());
-        return reply["result"];
+        return testing::callMethod(channel, method, params);
     }
 
     const Json period = {{"projectId", "p"}, {"periodStart", "2025-03-01"}, {"periodEnd", "2025-03-31"}};

@@ -4,6 +4,7 @@
 #include "core/testing/fakes.hpp"
 #include "core/testing/memory_store.hpp"
 #include "shell/permissions.hpp"
+#include "shell/testing/channel_call.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +19,8 @@ struct TrackerMethodsTest : ::testing::Test {
         addTrackerMethods(channel, tracker);
     }
 
-    // The reply of one call: its result, or its failure text.
     std::expected<Json, std::string> call(std::string_view method, const Json& params = Json::object()) {
-        std::string answer;
-        const Json message = {{"id", 1}, {"method", method}, {"params", params}};
-        channel.receive(message.dump(), [&](std::string text) { answer = std::move(text); });
-        const Json reply = Json::parse(answer);
-        if (!reply["ok"].get<bool>()) return std::unexpected(reply["error"].get<std::string>());
-        return reply["result"];
+        return testing::callMethod(channel, method, params);
     }
     std::optional<std::string> stored(std::string_view key) { return store.get(key).value(); }
 

@@ -107,6 +107,17 @@ export class App {
     }
   }
 
+  /** Waits until the window's scroll position holds still, as a smooth scroll comes to rest; returns it. */
+  async scrollSettled() {
+    let last = -1;
+    for (;;) {
+      await sleep(150);
+      const now = await this.exec("return window.scrollY");
+      if (now === last) return now;
+      last = now;
+    }
+  }
+
   async text(selector) {
     return this.request("GET", `/element/${await this.find(selector)}/text`);
   }

@@ -51,18 +51,8 @@ const generateDisabled = (app) => app.exec(`return document.querySelector(".ci-g
 const messages = (app) => app.dialogCalls().filter((c) => c.kind === "message").map((c) => c.text);
 
 // Selecting a project scrolls the calendar to the working day; cells are dragged once it stands still.
-async function scrollSettled(app) {
-  let last = -1;
-  for (;;) {
-    await sleep(150);
-    const now = await app.exec("return window.scrollY");
-    if (now === last) return;
-    last = now;
-  }
-}
-
 async function saveCells(app, cells, description) {
-  await scrollSettled(app);
+  await app.scrollSettled();
   const selectors = cells.map(([column, slot]) => `[data-cell="${column * 96 + slot}"]`);
   await app.exec(`document.querySelector(arguments[0]).scrollIntoView({ block: "center", behavior: "instant" })`, selectors[0]);
   await app.drag(selectors);

@@ -32,13 +32,7 @@ async function storedSettles(app, check) {
 
 // Selecting a project scrolls the calendar to the working day: let that smooth scroll end, then go back up.
 async function backToTop(app) {
-  let last = -1;
-  for (;;) {
-    await sleep(150);
-    const now = await app.exec("return window.scrollY");
-    if (now === last) break;
-    last = now;
-  }
+  await app.scrollSettled();
   await app.exec(`window.scrollTo({ top: 0, behavior: "instant" })`);
 }
 

@@ -23,13 +23,7 @@ const shot = async (app, name) => {
 // Waits for a smooth scroll to start and to come to rest.
 async function scrollSettled(app) {
   await app.waitUntil("return window.scrollY > 0");
-  let last = -1;
-  for (;;) {
-    const now = await app.exec("return window.scrollY");
-    if (now === last) return now;
-    last = now;
-    await sleep(150);
-  }
+  return app.scrollSettled();
 }
 
 await withApp({}, async (app) => {

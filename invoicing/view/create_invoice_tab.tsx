@@ -181,10 +181,10 @@ function LineItemsSection({ items }: { items: LineItemRow[] }) {
         <table class="ci-table">
           <thead>
             <tr>
-              <th>Description</th>
-              <th class="is-centred">Hours</th>
-              <th class="is-numeric">Rate</th>
-              <th class="is-numeric">Amount</th>
+              <th class="column-heading">Description</th>
+              <th class="column-heading is-centred">Hours</th>
+              <th class="column-heading is-numeric">Rate</th>
+              <th class="column-heading is-numeric">Amount</th>
             </tr>
           </thead>
           <tbody>

@@ -55,10 +55,10 @@ export function PeriodEntriesTable({ entries, period }: Props) {
       onScroll={(event) => setFirstInView(Math.floor(event.currentTarget.scrollTop / rowHeight))}
     >
       <div class="pe-row pe-head" role="row" aria-rowindex={1}>
-        <span role="columnheader">Status</span>
-        <span role="columnheader">Date</span>
-        <span role="columnheader">Time</span>
-        <span role="columnheader">Description</span>
+        <span role="columnheader" class="column-heading">Status</span>
+        <span role="columnheader" class="column-heading">Date</span>
+        <span role="columnheader" class="column-heading">Time</span>
+        <span role="columnheader" class="column-heading">Description</span>
       </div>
       <div class="pe-body" role="rowgroup" style={{ height: entries.count * rowHeight }}>
         {rows}

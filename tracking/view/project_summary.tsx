@@ -21,10 +21,10 @@ export function ProjectSummary({ view }: { view: ProjectSummaryView }) {
             <table class="sum-table">
               <thead>
                 <tr>
-                  <th>Description</th>
-                  <th>Start Date &amp; Time</th>
-                  <th>Duration</th>
-                  <th>Invoice Status</th>
+                  <th class="column-heading">Description</th>
+                  <th class="column-heading">Start Date &amp; Time</th>
+                  <th class="column-heading">Duration</th>
+                  <th class="column-heading">Invoice Status</th>
                 </tr>
               </thead>
               <tbody>

@@ -23,6 +23,7 @@ AppModel::HeldList AppModel::read(std::string_view key, RecordList fallback) {
 void AppModel::load() {
     projects_ = read(keys::projects, seedProjects());
     timeEntries_ = read(keys::timeEntries, {});
+    ++timeEntriesVersion_;
 }
 
 bool AppModel::firstDisplayed() {
@@ -44,6 +45,7 @@ void AppModel::setProjects(RecordList projects) {
 
 void AppModel::setTimeEntries(RecordList timeEntries) {
     timeEntries_ = {std::move(timeEntries), false};
+    ++timeEntriesVersion_;
     writeBack(keys::timeEntries, timeEntries_, kTimeEntriesFailure);
 }
 

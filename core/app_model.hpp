@@ -8,6 +8,8 @@
 #include "core/platform.hpp"
 #include "core/record_list.hpp"
 
+#include <cstdint>
+
 namespace brindle {
 
 class AppModel {
@@ -25,6 +27,8 @@ public:
 
     [[nodiscard]] const RecordList& projects() const { return projects_.records; }
     [[nodiscard]] const RecordList& timeEntries() const { return timeEntries_.records; }
+    // Changes whenever the entry list is replaced, so views can keep what they derive from it until then.
+    [[nodiscard]] std::uint64_t timeEntriesVersion() const { return timeEntriesVersion_; }
     // Take the whole new list and write it back. When both change in one action, projects go first.
     void setProjects(RecordList projects);
     void setTimeEntries(RecordList timeEntries);
@@ -48,6 +52,7 @@ private:
     Console& console_;
     HeldList projects_;
     HeldList timeEntries_;
+    std::uint64_t timeEntriesVersion_ = 0;
 };
 
 }  // namespace brindle

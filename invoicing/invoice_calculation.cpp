@@ -120,18 +120,12 @@ LocalDate dueDateOf(LocalDate invoiceDate) {
     return plusDays(invoiceDate, 30);
 }
 
-InvoiceDraft draftInvoice(const Json* project, std::span<const DatedEntry> projectEntries,
-                          std::string_view periodStart, std::string_view periodEnd, const InvoicedEntries& invoiced,
-                          const Json& invoices) {
+InvoiceDraft draftInvoice(const Json* project, std::vector<PeriodEntry> periodEntries, const Json& invoices) {
     InvoiceDraft draft;
     draft.project = project;
-    if (project && !periodStart.empty() && !periodEnd.empty()) {
-        for (const auto& [entry, day] : projectEntries) {
-            if (day < periodStart || day > periodEnd) continue;
-            const bool isInvoiced = invoiced.contains(TimeEntryRecord(entry->json()).id());
-            draft.periodEntries.push_back({entry, isInvoiced});
-            if (!isInvoiced) draft.uninvoiced.push_back(entry);
-        }
+    draft.periodEntries = std::move(periodEntries);
+    for (const auto& [entry, invoiced] : draft.periodEntries) {
+        if (!invoiced) draft.uninvoiced.push_back(entry);
     }
     if (project) {
         draft.firstInvoice = isFirstInvoice(invoices, ProjectRecord(*project).id());

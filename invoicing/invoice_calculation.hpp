@@ -80,14 +80,9 @@ struct InvoiceDraft {
     bool firstInvoice = true;
 };
 
-// `projectEntries` are the project's entries in stored order, each with its `day`; a period with an
-// empty end, or no project, has no entries.
-struct DatedEntry {
-    const Record* entry = nullptr;
-    std::string_view day;
-};
-[[nodiscard]] InvoiceDraft draftInvoice(const Json* project, std::span<const DatedEntry> projectEntries,
-                                        std::string_view periodStart, std::string_view periodEnd,
-                                        const InvoicedEntries& invoiced, const Json& invoices);
+// `periodEntries` are the project's entries in the period, in stored order, with their invoiced state;
+// no project has none.
+[[nodiscard]] InvoiceDraft draftInvoice(const Json* project, std::vector<PeriodEntry> periodEntries,
+                                        const Json& invoices);
 
 }  // namespace brindle

@@ -1,6 +1,7 @@
 #include "invoicing/invoice_calculation.hpp"
 
 #include "core/records.hpp"
+#include "invoicing/period_index.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ namespace {
 
 using namespace std::chrono;
 
-// The entries of project "p" as stored, with the invoice list beside them.
+// The entries of project "p" as stored, with the invoice list beside them, drafted the way the manager does.
 struct Fixture {
     explicit Fixture(Json json) : project(std::move(json)) {}
 
@@ -22,14 +23,11 @@ struct Fixture {
     Json invoices = Json::array();
 
     InvoiceDraft draft(std::string_view start, std::string_view end) {
-        dated.clear();
-        for (const auto& entry : entries) dated.push_back({entry.get(), TimeEntryRecord(entry->json()).day()});
-        billed.emplace(invoices);
-        return draftInvoice(&project, dated, start, end, *billed, invoices);
+        PeriodIndex index;
+        index.rebuild(entries);
+        index.markInvoiced(InvoicedEntries(invoices));
+        return draftInvoice(&project, index.periodEntries("p", start, end), invoices);
     }
-
-    std::vector<DatedEntry> dated;
-    std::optional<InvoicedEntries> billed;
 };
 
 RecordPtr entry(std::string id, std::string day, int slot = 36, std::optional<std::string> description = {}) {

@@ -40,36 +40,25 @@ std::string InvoiceManager::headerBlock() const {
 }
 
 void InvoiceManager::invoicesChanged() {
-    invoiced_.reset();
+    invoicedMarked_ = false;
     draftPeriod_.reset();
 }
 
-const InvoicedEntries& InvoiceManager::invoiced() {
-    if (!invoiced_) invoiced_.emplace(invoices());
-    return *invoiced_;
-}
-
-const std::vector<DatedEntry>& InvoiceManager::entriesOf(std::string_view projectId) {
-    if (indexedEntries_ != model_.timeEntries()) {
-        indexedEntries_ = model_.timeEntries();
-        entriesByProject_.clear();
-        for (const auto& record : indexedEntries_) {
-            const TimeEntryRecord entry(record->json());
-            entriesByProject_[entry.projectId()].push_back({record.get(), entry.day()});
-        }
-        draftPeriod_.reset();
-    }
-    static const std::vector<DatedEntry> none;
-    const auto found = entriesByProject_.find(projectId);
-    return found == entriesByProject_.end() ? none : found->second;
-}
-
 const InvoiceDraft& InvoiceManager::draft(const InvoicePeriod& period) {
+    if (indexedVersion_ != model_.timeEntriesVersion()) {
+        index_.rebuild(model_.timeEntries());
+        indexedVersion_ = model_.timeEntriesVersion();
+        invoicesChanged();
+    }
+    if (!invoicedMarked_) {
+        index_.markInvoiced(InvoicedEntries(invoices()));
+        invoicedMarked_ = true;
+    }
     RecordPtr project = period.projectId ? findProject(model_.projects(), *period.projectId) : nullptr;
-    const auto& entries = entriesOf(period.projectId.value_or(""));
     if (draftPeriod_ != period || draftProject_ != project) {
-        draft_ = draftInvoice(project ? &project->json() : nullptr, entries, period.periodStart, period.periodEnd,
-                              invoiced(), invoices());
+        auto entries = project ? index_.periodEntries(*period.projectId, period.periodStart, period.periodEnd)
+                               : std::vector<PeriodEntry>{};
+        draft_ = draftInvoice(project ? &project->json() : nullptr, std::move(entries), invoices());
         draftPeriod_ = period;
         draftProject_ = std::move(project);
     }

@@ -10,13 +10,13 @@
 #include "core/stored_value.hpp"
 #include "invoicing/invoice_calculation.hpp"
 #include "invoicing/invoice_pdf_writer.hpp"
+#include "invoicing/period_index.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
 namespace brindle {
 
@@ -64,8 +64,6 @@ public:
     void onInvoiceDelete(std::string_view id);
 
 private:
-    const std::vector<DatedEntry>& entriesOf(std::string_view projectId);
-    const InvoicedEntries& invoiced();
     void invoicesChanged();
     Json newInvoice(const InvoiceDraft& draft, const InvoicePeriod& period) const;
 
@@ -81,11 +79,11 @@ private:
     std::optional<StoredValue> headerBlock_;
     bool generating_ = false;
 
-    // Derived, and kept while what they derive from stays: the entries of each project in stored
-    // order, the billed ids, and the last draft.
-    RecordList indexedEntries_;
-    std::unordered_map<std::string_view, std::vector<DatedEntry>> entriesByProject_;
-    std::optional<InvoicedEntries> invoiced_;
+    // Derived, and kept while what they derive from stays: the entries of each project with their
+    // invoiced state, and the last draft.
+    PeriodIndex index_;
+    std::optional<std::uint64_t> indexedVersion_;
+    bool invoicedMarked_ = false;
     std::optional<InvoicePeriod> draftPeriod_;
     RecordPtr draftProject_;  // keeps the record the draft points into
     InvoiceDraft draft_;

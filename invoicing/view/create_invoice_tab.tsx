@@ -1,5 +1,5 @@
 import type { ComponentChildren } from "preact";
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useLayoutEffect, useRef, useState } from "preact/hooks";
 import { invoke } from "../../page/channel";
 import type { CreateView, InvoiceSummary, LineItemRow } from "./invoice_api";
 import { Alert, Panel, Section } from "./invoice_panels";
@@ -24,7 +24,8 @@ export function CreateInvoiceTab({ form, onFormChange, generating, onGenerate }:
   const requests = useRef(0);
   const { projectId, periodStart, periodEnd } = form;
 
-  useEffect(() => {
+  // A layout effect, so the request leaves as the field changes rather than after the next frame.
+  useLayoutEffect(() => {
     const serial = ++requests.current;
     const asked = { projectId, periodStart, periodEnd };
     // Replies may overtake each other while the user types a date; only the newest request's is drawn.

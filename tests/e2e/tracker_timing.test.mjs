@@ -1,7 +1,9 @@
 // How fast the week calendar answers in the running window with ten years of entries (100,000 for five
 // projects): from a press on "Previous Week" or "Next Week" to the painted new week, and from the pointer
-// entering a cell during a drag to the painted selected cell. The figures are printed and written to
-// tracker_timing.json in the output folder; selecting must change no cell but the one entered.
+// entering a cell during a drag to the painted selected cell, and on the Create Invoice tab from a new
+// period end in the date field to the painted summary of a project's 20,000 entries. The figures are
+// printed and written to tracker_timing.json in the output folder; selecting must change no cell but the
+// one entered.
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { withApp, assert, outputFolder } from "./harness.mjs";
@@ -20,6 +22,8 @@ const summary = (samples) => {
 const afterPaint = `(start, record) => requestAnimationFrame(() => setTimeout(() => record(performance.now() - start), 0))`;
 
 await withApp({}, async (app) => {
+  const elementKey = "element-6066-11e4-a52e-4f735466cecf";
+  const move = async (selector) => ({ type: "pointerMove", duration: 0, origin: { [elementKey]: await app.find(selector) }, x: 0, y: 0 });
   await app.waitFor(".wc-rows .wc-cell");
   await app.waitUntil(`return document.querySelector("main").getAttribute("aria-busy") === "false"`);
   await clickButton(app, "Agree");
@@ -126,8 +130,6 @@ await withApp({}, async (app) => {
     }).observe(grid, { attributes: true, childList: true, characterData: true, subtree: true });`, pathKeys[0]);
   // At a hand's pace (a cell every 25 ms), so that each figure is the delay of one cell rather than
   // of a queue of moves sent faster than any pointer moves.
-  const elementKey = "element-6066-11e4-a52e-4f735466cecf";
-  const move = async (selector) => ({ type: "pointerMove", duration: 0, origin: { [elementKey]: await app.find(selector) }, x: 0, y: 0 });
   const steps = [await move(path[0]), { type: "pointerDown", button: 0 }];
   for (const selector of path.slice(1)) steps.push({ type: "pause", duration: 25 }, await move(selector));
   steps.push({ type: "pointerUp", button: 0 });
@@ -141,10 +143,76 @@ await withApp({}, async (app) => {
   assert.deepEqual(changed.filter((key) => !pathKeys.includes(key)), [], "only the cells entered changed");
   await clickButton(app, "Cancel");
 
+  // The Create Invoice tab over ten years of one project: each new period end, as the date field reports
+  // it, is timed to the frame after the summary showed the new total. The pointer rests on the field.
+  await clickButton(app, "Invoices");
+  await app.waitFor("#invoice-project");
+  const setField = (selector, value) =>
+    app.exec(
+      `const field = document.querySelector(arguments[0]);
+       field.value = arguments[1];
+       field.dispatchEvent(new Event(field.tagName === "SELECT" ? "change" : "input", { bubbles: true }));`,
+      selector,
+      value,
+    );
+  await app.request("POST", "/actions", {
+    actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" },
+                actions: [await move("#invoice-period-end")] }],
+  });
+  await app.request("DELETE", "/actions");
+  await setField("#invoice-project", projects[0]);
+  await setField("#invoice-period-start", "2000-01-01");
+  await app.waitFor(".ci-figure-value");
+  const hoursShown = () => app.exec(`return document.querySelector(".ci-figure-value").textContent`);
+  await app.exec(`
+    window.__periodTimes = [];
+    const record = (ms) => window.__periodTimes.push(ms);
+    const field = document.querySelector("#invoice-period-end");
+    field.addEventListener("input", (event) => {
+      const panel = document.querySelector(".im-panel");
+      const before = document.querySelector(".ci-figure-value")?.textContent;
+      const watch = new MutationObserver(() => {
+        if (document.querySelector(".ci-figure-value")?.textContent === before) return;
+        watch.disconnect();
+        (${afterPaint})(event.timeStamp, record);
+      });
+      watch.observe(panel, { childList: true, characterData: true, subtree: true });
+    }, true);`);
+  // The first project works every fifth day back from that Monday: these two ends take in different days.
+  const daysBefore = (count) => new Date(Date.parse(`${monday}T00:00:00Z`) - count * 86_400_000).toISOString().slice(0, 10);
+  const periodEnds = [daysBefore(1), daysBefore(6)];
+  const totals = new Set();
+  for (let i = 0; i < 40; i++) {
+    await setField("#invoice-period-end", periodEnds[i % 2]);
+    await app.waitUntil("return window.__periodTimes.length === arguments[0]", 10000, i + 1);
+    totals.add(await hoursShown());
+  }
+  assert.equal(totals.size, 2, "each period end showed its own total");
+  const periodTimes = await app.exec("return window.__periodTimes");
+
+  // The entries table scrolls under the pointer, and its last rows come when it is scrolled to its end.
+  await app.request("POST", "/actions", {
+    actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" },
+                actions: [await move(".pe-scroll")] }],
+  });
+  await app.request("DELETE", "/actions");
+  assert.equal(await app.exec(`return getComputedStyle(document.querySelector(".pe-scroll")).overflowY`), "auto");
+  const rowCount = await app.exec(`return Number(document.querySelector(".pe-scroll").getAttribute("aria-rowcount"))`);
+  await app.exec(`const scroller = document.querySelector(".pe-scroll"); scroller.scrollTop = scroller.scrollHeight`);
+  const lastRow = `.pe-scroll [aria-rowindex="${rowCount}"]`;
+  await app.waitUntil(`return document.querySelector(arguments[0])?.textContent.includes("Portal work")`, 10000, lastRow);
+  const [lastShown, scrollerBox] = await app.exec(
+    `return [document.querySelector(arguments[0]).getBoundingClientRect().bottom,
+             document.querySelector(".pe-scroll").getBoundingClientRect().bottom]`,
+    lastRow,
+  );
+  assert.ok(Math.abs(lastShown - scrollerBox) <= 2, `the last row ends the table (${lastShown}, ${scrollerBox})`);
+
   const figures = {
     entries: 100_000,
     weekNavigation: summary(weekTimes),
     pointerEnterToSelected: summary(selectTimes),
+    invoicePeriodChange: summary(periodTimes),
   };
   writeFileSync(join(outputFolder, "tracker_timing.json"), JSON.stringify(figures, null, 2));
   console.log(JSON.stringify(figures, null, 2));

@@ -51,6 +51,8 @@ export function PeriodEntriesTable({ entries, period }: Props) {
     <div
       class="pe-scroll"
       role="table"
+      // Focusable, so the keyboard scrolls it too.
+      tabIndex={0}
       aria-rowcount={entries.count + 1}
       onScroll={(event) => setFirstInView(Math.floor(event.currentTarget.scrollTop / rowHeight))}
     >

@@ -104,7 +104,8 @@ std::optional<double> InvoiceRecord::rate() const { return number(json_, "rate")
 std::optional<double> InvoiceRecord::subtotal() const { return number(json_, "subtotal"); }
 std::optional<double> InvoiceRecord::deposit() const { return number(json_, "deposit"); }
 std::optional<double> InvoiceRecord::total() const { return number(json_, "total"); }
-std::optional<InvoiceStatus> InvoiceRecord::status() const { return parseInvoiceStatus(text(json_, "status")); }
+std::string_view InvoiceRecord::statusText() const { return text(json_, "status"); }
+std::optional<InvoiceStatus> InvoiceRecord::status() const { return parseInvoiceStatus(statusText()); }
 std::vector<std::string_view> InvoiceRecord::timeEntryIds() const {
     std::vector<std::string_view> ids;
     const auto* list = member(json_, "timeEntryIds");

@@ -90,6 +90,7 @@ public:
     [[nodiscard]] std::optional<double> subtotal() const;
     [[nodiscard]] std::optional<double> deposit() const;
     [[nodiscard]] std::optional<double> total() const;
+    [[nodiscard]] std::string_view statusText() const;          // as stored; "" when missing
     [[nodiscard]] std::optional<InvoiceStatus> status() const;  // nothing for an unknown stored text
     // The texts among the listed ids, in their order.
     [[nodiscard]] std::vector<std::string_view> timeEntryIds() const;

@@ -34,6 +34,17 @@ const Json& InvoiceManager::invoices() const {
     return invoices_ ? invoiceList(invoices_->value()) : none;
 }
 
+const Json* InvoiceManager::invoiceWithId(std::string_view id) const {
+    for (const auto& invoice : invoices()) {
+        if (InvoiceRecord(invoice).id() == id) return &invoice;
+    }
+    return nullptr;
+}
+
+void InvoiceManager::setHeaderBlock(std::string text) {
+    headerBlock_->update(Json(std::move(text)));
+}
+
 std::string InvoiceManager::headerBlock() const {
     if (!headerBlock_ || !headerBlock_->value().is_string()) return "";
     return headerBlock_->value().get<std::string>();

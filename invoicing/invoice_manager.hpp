@@ -46,7 +46,12 @@ public:
     // Today in the local calendar, as a Day.
     [[nodiscard]] std::string today() const;
     [[nodiscard]] const Json& invoices() const;
+    [[nodiscard]] const RecordList& projects() const { return model_.projects(); }
+    // The first invoice with this id, or null.
+    [[nodiscard]] const Json* invoiceWithId(std::string_view id) const;
     [[nodiscard]] std::string headerBlock() const;
+    // Every edit of the header block, stored at once.
+    void setHeaderBlock(std::string text);
 
     [[nodiscard]] const InvoiceDraft& draft(const InvoicePeriod& period);
     // What the Create Invoice tab shows, with the first rows of its entries table.

@@ -1,5 +1,8 @@
 #include "invoicing/invoice_methods.hpp"
 
+#include "core/records.hpp"
+#include "invoicing/invoice_history.hpp"
+
 #include <cmath>
 #include <utility>
 
@@ -39,12 +42,49 @@ std::expected<std::size_t, std::string> countOf(const Json& params, std::string_
     return static_cast<std::size_t>(*value);
 }
 
+// Registers a history call on one invoice, named by `id`, that answers with the rows afterwards.
+template <typename Change>
+void addHistoryChange(Channel& channel, std::string name, InvoiceManager& manager, Change change) {
+    channel.add(std::move(name), [&manager, change](const Json& params, Reply reply) {
+        const auto id = Params(params).string("id");
+        if (!id) return reply(std::unexpected(id.error()));
+        change(*id);
+        reply(historyRows(manager.invoices(), manager.projects()));
+    });
+}
+
+// The history's calls and the header block's.
+void addHistoryMethods(Channel& channel, InvoiceManager& manager) {
+    channel.add("invoice.history", [&manager](const Json&, Reply reply) {
+        reply(historyRows(manager.invoices(), manager.projects()));
+    });
+    channel.add("invoice.details", [&manager](const Json& params, Reply reply) {
+        const auto id = Params(params).string("id");
+        if (!id) return reply(std::unexpected(id.error()));
+        const Json* invoice = manager.invoiceWithId(*id);
+        reply(invoice ? invoiceDetails(*invoice, manager.projects()) : Json());
+    });
+    addHistoryChange(channel, "invoice.advanceStatus", manager, [&manager](const std::string& id) {
+        if (const Json* invoice = manager.invoiceWithId(id)) {
+            manager.onInvoiceStatusChange(id, nextStatusText(InvoiceRecord(*invoice).statusText()));
+        }
+    });
+    addHistoryChange(channel, "invoice.delete", manager,
+                     [&manager](const std::string& id) { manager.onInvoiceDelete(id); });
+    channel.add("invoice.setHeaderBlock", [&manager](const Json& params, Reply reply) {
+        auto text = Params(params).string("text");
+        if (!text) return reply(std::unexpected(text.error()));
+        manager.setHeaderBlock(std::move(*text));
+        reply(Json::object());
+    });
+}
+
 }  // namespace
 
 void addInvoiceMethods(Channel& channel, InvoiceManager& manager) {
     channel.add("invoice.open", [&manager](const Json&, Reply reply) {
         manager.open();
-        reply(Json{{"today", manager.today()}});
+        reply(Json{{"today", manager.today()}, {"headerBlock", manager.headerBlock()}});
     });
     channel.add("invoice.createView", [&manager](const Json& params, Reply reply) {
         const auto period = periodOf(params);
@@ -68,6 +108,7 @@ void addInvoiceMethods(Channel& channel, InvoiceManager& manager) {
             reply(Json{{"success", true}, {"filePath", *outcome.filePath}, {"today", manager.today()}});
         });
     });
+    addHistoryMethods(channel, manager);
 }
 
 }  // namespace brindle

@@ -2,11 +2,16 @@
 // The page's calls for the invoice manager ("invoice.*"); the reply shapes are those of
 // invoicing/view/invoice_api.ts.
 //
-// invoice.open        {}                                                -> {today}  the manager is shown
-// invoice.createView  {projectId: id|null, periodStart, periodEnd}      -> the Create Invoice tab
-// invoice.periodRows  {projectId, periodStart, periodEnd, from, count}  -> rows of its entries table
-// invoice.generate    {projectId, periodStart, periodEnd}               -> {success, filePath, today} or
-//                                                                          {success: false, error}
+// invoice.open           {}                                               -> {today, headerBlock}  shown afresh
+// invoice.createView     {projectId: id|null, periodStart, periodEnd}     -> the Create Invoice tab
+// invoice.periodRows     {projectId, periodStart, periodEnd, from, count} -> rows of its entries table
+// invoice.generate       {projectId, periodStart, periodEnd}              -> {success, filePath, today} or
+//                                                                            {success: false, error}
+// invoice.history        {}                                               -> the history's rows
+// invoice.details        {id}                                             -> one invoice's details, or null
+// invoice.advanceStatus  {id}                                             -> the rows after one step of the cycle
+// invoice.delete         {id}                                             -> the rows without the invoice
+// invoice.setHeaderBlock {text}                                           -> {}
 // Period fields are Days, or "" while the field is empty.
 
 #include "invoicing/invoice_manager.hpp"

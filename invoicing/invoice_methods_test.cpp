@@ -47,7 +47,7 @@ struct InvoiceMethodsTest : ::testing::Test {
 };
 
 TEST_F(InvoiceMethodsTest, TheEntriesTableComesInWindows) {
-    EXPECT_EQ(call("invoice.open").value(), Json::parse(R"({"today":"2025-03-07"})"));
+    EXPECT_EQ(call("invoice.open").value(), Json::parse(R"({"today":"2025-03-07","headerBlock":""})"));
     const Json view = call("invoice.createView", period).value();
     EXPECT_EQ(view["entries"]["count"], 120);
     EXPECT_EQ(view["entries"]["rows"].size(), 50u);
@@ -93,6 +93,33 @@ TEST_F(InvoiceMethodsTest, GenerationAnswersWithThePathAndANewToday) {
               Json::parse(R"({"success":true,"filePath":"/home/ana/INV-202503-001.pdf","today":"2025-03-07"})"));
     EXPECT_EQ(call("invoice.generate", period).value(),
               Json::parse(R"({"success":false,"error":"This project and period cannot be invoiced"})"));
+}
+
+TEST_F(InvoiceMethodsTest, TheHistoryChangesOneInvoiceAtATimeAndTheHeaderBlockIsStoredAsTyped) {
+    store.set(keys::invoices, R"([{"id":"1","projectId":"p","invoiceNumber":"INV-202502-001","status":"ignored",)"
+                              R"("timeEntryIds":["0"]},{"id":"2","projectId":"p","invoiceNumber":"INV-202502-002",)"
+                              R"("status":"draft"}])");
+    call("invoice.open");
+    const Json rows = call("invoice.advanceStatus", {{"id", "2"}}).value();
+    EXPECT_EQ(rows[1]["status"], "unsent");
+    EXPECT_EQ(call("invoice.advanceStatus", {{"id", "1"}}).value()[0]["status"], "unsent");
+    EXPECT_EQ(call("invoice.createView", period).value()["summary"]["excluded"], "(1 excluded)");
+    EXPECT_EQ(call("invoice.delete", {{"id", "1"}}).value().size(), 1u);
+    EXPECT_EQ(call("invoice.advanceStatus", {{"id", "gone"}}).value().size(), 1u);
+    EXPECT_EQ(call("invoice.details", {{"id", "gone"}}).value(), nullptr);
+    EXPECT_EQ(call("invoice.details", {{"id", "2"}}).value()["project"]["name"], "Web");
+    EXPECT_EQ(store.get(keys::invoices).value(),
+              R"([{"id":"2","projectId":"p","invoiceNumber":"INV-202502-002","status":"unsent"}])");
+
+    // Line breaks, a tab, a NUL and right-to-left text; a long header; the cleared header.
+    const std::string mixed = std::string("Ana Lima\nPorto\t") + '\0' + " \u05e9\u05dc\u05d5\u05dd";
+    for (const std::string& text : {mixed, std::string(100'000, 'x'), std::string()}) {
+        ASSERT_TRUE(call("invoice.setHeaderBlock", {{"text", text}}));
+        EXPECT_EQ(Json::parse(*store.get(keys::headerBlock).value()), Json(text));
+        EXPECT_EQ(call("invoice.open").value()["headerBlock"], text);
+    }
+    EXPECT_EQ(store.get(keys::headerBlock).value(), "\"\"");
+    EXPECT_EQ(backup.requests, 6);
 }
 
 }  // namespace

@@ -53,6 +53,15 @@ PermissionSet mainCapability() {
                 "invoice.createView",
                 "invoice.periodRows",
                 "invoice.generate",
+                "invoice.history",
+                "invoice.details",
+                "invoice.advanceStatus",
+                "invoice.delete",
+                "invoice.setHeaderBlock",
+                // the logo on the invoice settings tab
+                "logo.state",
+                "logo.upload",
+                "logo.remove",
             },
     };
 }

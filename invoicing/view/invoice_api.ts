@@ -1,13 +1,21 @@
 // What the native invoice manager returns: every text the Create Invoice tab draws, computed by the core.
 //
-// invoice.open        {}                                                 -> ManagerOpened
-// invoice.createView  {projectId: id|null, periodStart, periodEnd}       -> CreateView
-// invoice.periodRows  {projectId, periodStart, periodEnd, from, count}   -> PeriodRow[]
-// invoice.generate    {projectId, periodStart, periodEnd}                -> GenerateOutcome
+// invoice.open           {}                                               -> ManagerOpened
+// invoice.createView     {projectId: id|null, periodStart, periodEnd}     -> CreateView
+// invoice.periodRows     {projectId, periodStart, periodEnd, from, count} -> PeriodRow[]
+// invoice.generate       {projectId, periodStart, periodEnd}              -> GenerateOutcome
+// invoice.history        {}                                               -> HistoryRow[]
+// invoice.details        {id}                                             -> InvoiceDetails | null
+// invoice.advanceStatus  {id}                                             -> HistoryRow[]  one step of the cycle
+// invoice.delete         {id}                                             -> HistoryRow[]
+// invoice.setHeaderBlock {text}                                           -> {}  stored at once, backed up
+// logo.state             {}                                               -> LogoState
+// logo.upload            {}  open dialog, store, message box              -> LogoState
+// logo.remove            {}  after the page's confirmation; message box   -> LogoState
 // Periods are `Day` texts, or "" for an empty date field.
 
 /** The manager was started afresh: its invoice list and header block were read from the store. */
-export type ManagerOpened = { today: string };
+export type ManagerOpened = { today: string; headerBlock: string };
 
 /** One choice of the project drop-down: the name, with " (Incomplete)" when it cannot be invoiced. */
 export type ProjectChoice = { id: string; label: string };
@@ -53,3 +61,41 @@ export type CreateView = {
  * form starts again on `today`, taken anew.
  */
 export type GenerateOutcome = { success: true; filePath: string; today: string } | { success: false; error: string };
+
+/** The badge colours of a status; "other" for a stored text that is none of the four. */
+export type StatusTone = "unsent" | "sent" | "paid" | "ignored" | "other";
+
+/** One row of the history, in stored order. `status` is the stored text as it is. */
+export type HistoryRow = {
+  id: string;
+  number: string;
+  /** The project's name, or "Unknown Project" when it was deleted. */
+  project: string;
+  date: string;
+  amount: string;
+  status: string;
+  tone: StatusTone;
+  /** "Click to change status (currently: sent, next: paid)" */
+  tooltip: string;
+};
+
+/** The project's current details; null fields are not shown. */
+export type InvoiceProjectDetails = { name: string; client: string | null; email: string | null; address: string | null };
+
+/** An expanded invoice's details, every value as shown. `deposit` is "-$500.00", or null when none was deducted. */
+export type InvoiceDetails = {
+  invoiceDate: string;
+  dueDate: string;
+  /** "3/1/2025 - 3/31/2025" */
+  period: string;
+  hours: string;
+  rate: string;
+  subtotal: string;
+  deposit: string | null;
+  total: string;
+  /** null when the project no longer exists. */
+  project: InvoiceProjectDetails | null;
+};
+
+/** The stored logo. `preview` is a small PNG data URL of it, or null when the stored bytes are no picture. */
+export type LogoState = { hasLogo: boolean; preview: string | null };

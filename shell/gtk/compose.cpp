@@ -12,6 +12,7 @@
 #include "shell/scoped_dialogs.hpp"
 #include "shell/service_methods.hpp"
 #include "invoicing/invoice_methods.hpp"
+#include "invoicing/logo_methods.hpp"
 #include "tracking/tracker_methods.hpp"
 
 #include <iostream>
@@ -57,6 +58,7 @@ std::unique_ptr<Application> compose(const HostServices& host) {
     app->invoices = std::make_unique<InvoiceManager>(*app->model, *app->store, *app->backup, *app->pdfWriter,
                                                      *app->dialogs, host.clock, host.console);
     addInvoiceMethods(host.channel, *app->invoices);
+    addLogoMethods(host.channel, *app->logos, *app->dialogs, host.background);
 
     host.channel.add("app.info", [](const Json&, Reply reply) {
         reply(Json{{"productName", identity::productName}, {"version", identity::version}});

@@ -1,0 +1,106 @@
+#include "invoicing/logo_methods.hpp"
+
+#include "core/testing/fakes.hpp"
+#include "core/testing/memory_store.hpp"
+#include "invoicing/png_decoder.hpp"
+#include "invoicing/testing/png_maker.hpp"
+#include "shell/permissions.hpp"
+#include "shell/testing/channel_call.hpp"
+
+#include <gtest/gtest.h>
+
+namespace brindle {
+namespace {
+
+struct LogoMethodsTest : ::testing::Test {
+    LogoMethodsTest() { addLogoMethods(channel, logos, dialogs, background); }
+
+    // Picks `bytes` as the file in the open dialog and uploads it.
+    Json upload(const std::string& bytes) {
+        files.files["/home/ana/logo.png"] = bytes;
+        dialogs.openAnswers.push_back(std::optional<std::string>("/home/ana/logo.png"));
+        return testing::callMethod(channel, "logo.upload").value();
+    }
+    std::optional<std::string> stored() { return store.get(LogoStore::storageKey).value(); }
+
+    testing::MemoryStore store;
+    testing::ScriptedDialogs dialogs;
+    testing::MemoryFiles files;
+    testing::RecordingConsole console;
+    testing::InlineBackground background;
+    LogoStore logos{store, dialogs, files, console};
+    Channel channel{mainCapability()};
+};
+
+TEST_F(LogoMethodsTest, AnUploadedPictureIsStoredUnchangedAndPreviewedSmall) {
+    EXPECT_EQ(testing::callMethod(channel, "logo.state").value(), Json::parse(R"({"hasLogo":false,"preview":null})"));
+    const auto png = testing::makePng({.width = 2000, .height = 500, .colorType = PNG_COLOR_TYPE_RGB_ALPHA});
+    const Json state = upload(std::string(png.begin(), png.end()));
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Logo uploaded successfully!"});
+    EXPECT_EQ(state["hasLogo"], true);
+    EXPECT_EQ(stored(), "data:image/png;base64," + LogoStore::uint8ArrayToBase64(png));
+
+    // The preview is a PNG of at most 640 pixels a side, in the same proportions.
+    const auto preview = decodePngDataUrl(state["preview"].get<std::string>(), 4096);
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->width, 640u);
+    EXPECT_EQ(preview->height, 160u);
+    EXPECT_FALSE(preview->alpha.empty());
+}
+
+TEST_F(LogoMethodsTest, WhatIsNoPictureIsStoredAsItIsButHasNoPreview) {
+    for (const std::string& bytes : {std::string(), std::string("\xFF\xD8\xFF\xE0 a JPEG named .png")}) {
+        dialogs.messages.clear();
+        const Json state = upload(bytes);
+        EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Logo uploaded successfully!"});
+        EXPECT_EQ(state, Json::parse(R"({"hasLogo":true,"preview":null})"));
+        EXPECT_EQ(stored(), "data:image/png;base64," + LogoStore::uint8ArrayToBase64(std::span(
+                                                           reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
+    }
+}
+
+TEST_F(LogoMethodsTest, FailuresAreShownAndKeepTheEarlierLogo) {
+    const auto png = testing::makePng({.width = 8, .height = 8});
+    upload(std::string(png.begin(), png.end()));
+    const auto earlier = stored();
+
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        const char* message;
+    } cases[] = {
+        {"cancelled", [&] { dialogs.openAnswers.push_back(std::optional<std::string>{}); },
+         "Error uploading logo: No file selected"},
+        {"the file vanished", [&] { dialogs.openAnswers.push_back(std::optional<std::string>("/gone.png")); },
+         "Error uploading logo: Unknown error occurred"},
+        {"the store is full",
+         [&] {
+             files.files["/home/ana/big.png"] = "x";
+             dialogs.openAnswers.push_back(std::optional<std::string>("/home/ana/big.png"));
+             store.failWrites[std::string(LogoStore::storageKey)] = "database or disk is full";
+         },
+         "Error uploading logo: database or disk is full"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.messages.clear();
+        c.arrange();
+        const Json state = testing::callMethod(channel, "logo.upload").value();
+        EXPECT_EQ(dialogs.messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(state["hasLogo"], true);
+        EXPECT_EQ(stored(), earlier);
+    }
+
+    // Removing fails the same way and keeps it; once the store takes writes again the logo goes.
+    dialogs.messages.clear();
+    EXPECT_EQ(testing::callMethod(channel, "logo.remove").value()["hasLogo"], true);
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Error removing logo: database or disk is full"});
+    store.failWrites.clear();
+    dialogs.messages.clear();
+    EXPECT_EQ(testing::callMethod(channel, "logo.remove").value(), Json::parse(R"({"hasLogo":false,"preview":null})"));
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Logo removed successfully!"});
+    EXPECT_EQ(stored(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace brindle

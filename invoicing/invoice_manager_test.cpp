@@ -4,6 +4,7 @@
 #include "core/testing/fakes.hpp"
 #include "core/testing/memory_store.hpp"
 #include "invoicing/testing/pdf_tools.hpp"
+#include "invoicing/testing/png_maker.hpp"
 
 #include <gtest/gtest.h>
 
@@ -216,9 +217,12 @@ TEST_F(InvoiceManagerTest, StatusChangesAndDeletionsKeepTheRestAndFreeEntries) {
     EXPECT_EQ(InvoiceRecord(manager.invoices().back()).invoiceNumber(), "W-202503-002");
 }
 
-TEST_F(InvoiceManagerTest, AnUnreadableInvoiceListReadsAsEmptyAndTheHeaderBlockReachesTheDocument) {
+TEST_F(InvoiceManagerTest, AnUnreadableInvoiceListReadsAsEmptyAndTheHeaderAndLogoReachTheDocument) {
     store.set(keys::invoices, "not json");
     store.set(keys::headerBlock, R"("Ana Lima Studio\nPorto")");
+    const auto logo = testing::makePng(
+        {.width = 300, .height = 200, .colorType = PNG_COLOR_TYPE_RGB_ALPHA, .pattern = testing::PngSpec::Pattern::Logo});
+    store.set(LogoStore::storageKey, "data:image/png;base64," + LogoStore::uint8ArrayToBase64(logo));
     manager.open();
     EXPECT_TRUE(manager.invoices().empty());
     EXPECT_EQ(manager.headerBlock(), "Ana Lima Studio\nPorto");
@@ -231,6 +235,10 @@ TEST_F(InvoiceManagerTest, AnUnreadableInvoiceListReadsAsEmptyAndTheHeaderBlockR
     EXPECT_EQ(testing::firstMissingInOrder(text, {"Ana Lima Studio", "Porto", "Acme", "W-202503-001", "Design",
                                                   "Professional services", "$50.00"}),
               "");
+    // The logo, 300 by 200 pixels, with its transparency as a soft mask.
+    const std::string images = testing::runTool("pdfimages -list " + path).output;
+    EXPECT_NE(images.find("300   200  rgb"), std::string::npos) << images;
+    EXPECT_NE(images.find("smask"), std::string::npos) << images;
 }
 
 }  // namespace

@@ -413,7 +413,7 @@ TEST(InvoicePdf, EveryLogoGivesAPdfWithTheLogoOnlyWhenItDecodes) {
         {"truncated", {valid.begin(), valid.begin() + static_cast<long>(valid.size() / 2)}, 0},
         {"0 bytes", {}, 0},
         {"1 pixel", makePng({1, 1, PNG_COLOR_TYPE_RGB, 8, false, kGradient}), 1},
-        {"10,000 x 10,000", makePng({10'000, 10'000, PNG_COLOR_TYPE_GRAY, 1, false, kGradient}), 0},
+        {"10,000 x 10,000", makePng({10'000, 10'000, PNG_COLOR_TYPE_GRAY, 1, false, kGradient}), 1},
         {"16-bit with alpha", makePng({64, 64, PNG_COLOR_TYPE_RGBA, 16, false, kGradient}), 2},
         {"interlaced", makePng({64, 64, PNG_COLOR_TYPE_RGB, 8, true, kGradient}), 1},
         {"palette with transparency", makePng({64, 64, PNG_COLOR_TYPE_PALETTE, 8, false, kGradient}), 2},

@@ -4,7 +4,9 @@
 #include <png.h>
 
 #include <algorithm>
+#include <csetjmp>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,93 +15,202 @@ namespace {
 
 constexpr std::size_t kChannels = 4;
 
-struct Rgba {
-    std::uint32_t width = 0, height = 0;
-    std::unique_ptr<std::uint8_t[]> pixels;  // left uninitialised for libpng to fill
+// One row of decoded RGBA pixels: `count` of them, the first at column `x0`, then every `xStep`
+// columns (an interlaced file delivers its rows in seven sparse passes).
+struct PixelRun {
+    std::uint32_t y;
+    const png_byte* rgba;
+    std::uint32_t count, x0, xStep;
 };
 
-// Colours as they are, and the alpha plane only when some pixel is not opaque.
-RasterImage split(const Rgba& source) {
-    const std::size_t count = std::size_t{source.width} * source.height;
-    RasterImage image{source.width, source.height, std::vector<std::uint8_t>(count * 3), {}};
-    bool opaque = true;
-    for (std::size_t i = 0; i < count; ++i) {
-        std::copy_n(&source.pixels[i * kChannels], 3, &image.rgb[i * 3]);
-        opaque = opaque && source.pixels[i * kChannels + 3] == 255;
-    }
-    if (!opaque) {
-        image.alpha.resize(count);
-        for (std::size_t i = 0; i < count; ++i) image.alpha[i] = source.pixels[i * kChannels + 3];
-    }
-    return image;
-}
+// Pictures that fit are kept pixel for pixel, colours as they are.
+class CopySink {
+public:
+    CopySink(std::uint32_t width, std::uint32_t height)
+        : width_(width), height_(height), rgba_(std::size_t{width} * height * kChannels) {}
 
-// Averages the source pixels under each target pixel, weighting colours by their alpha so that
-// transparent pixels do not darken the edges. The rows under a target row are summed first, then
-// runs of columns.
-RasterImage shrink(const Rgba& source, std::uint32_t maxSide) {
-    const double scale = static_cast<double>(maxSide) / std::max(source.width, source.height);
-    const auto scaled = [&](std::uint32_t length) {
-        return std::clamp<std::uint32_t>(static_cast<std::uint32_t>(length * scale + 0.5), 1, length);
-    };
-    const std::uint32_t width = scaled(source.width), height = scaled(source.height);
-    const std::size_t count = std::size_t{width} * height;
-    RasterImage image{width, height, std::vector<std::uint8_t>(count * 3), std::vector<std::uint8_t>(count)};
-    const auto spanStart = [](std::uint64_t index, std::uint64_t sourceLength, std::uint64_t targetLength) {
-        return static_cast<std::size_t>(index * sourceLength / targetLength);
-    };
-    std::vector<std::size_t> columnStarts(width + 1);
-    for (std::uint32_t tx = 0; tx <= width; ++tx) columnStarts[tx] = spanStart(tx, source.width, width);
-    std::vector<std::uint64_t> columns(std::size_t{source.width} * kChannels);
-    bool opaque = true;
-    for (std::uint32_t ty = 0; ty < height; ++ty) {
-        const std::size_t y0 = spanStart(ty, source.height, height), y1 = spanStart(ty + 1, source.height, height);
-        for (std::size_t y = y0; y < y1; ++y) {
-            const std::uint8_t* pixel = &source.pixels[y * source.width * kChannels];
-            std::uint64_t* sum = columns.data();
-            for (std::size_t x = 0; x < source.width; ++x, pixel += kChannels, sum += kChannels) {
-                const std::uint64_t alpha = pixel[3];
-                const std::uint64_t weighted[kChannels] = {pixel[0] * alpha, pixel[1] * alpha, pixel[2] * alpha, alpha};
-                for (std::size_t c = 0; c < kChannels; ++c) sum[c] = (y == y0 ? 0 : sum[c]) + weighted[c];
-            }
+    void add(const PixelRun& run) {
+        for (std::uint32_t i = 0; i < run.count; ++i) {
+            const std::size_t at = std::size_t{run.y} * width_ + run.x0 + std::size_t{i} * run.xStep;
+            std::copy_n(run.rgba + i * kChannels, kChannels, &rgba_[at * kChannels]);
         }
-        for (std::uint32_t tx = 0; tx < width; ++tx) {
-            const std::size_t x0 = columnStarts[tx], x1 = columnStarts[tx + 1];
-            std::uint64_t sum[kChannels] = {};
-            for (std::size_t x = x0; x < x1; ++x) {
-                for (std::size_t c = 0; c < kChannels; ++c) sum[c] += columns[x * kChannels + c];
-            }
+    }
+
+    RasterImage finish() const {
+        const std::size_t count = std::size_t{width_} * height_;
+        RasterImage image{width_, height_, std::vector<std::uint8_t>(count * 3), {}};
+        bool opaque = true;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::copy_n(&rgba_[i * kChannels], 3, &image.rgb[i * 3]);
+            opaque = opaque && rgba_[i * kChannels + 3] == 255;
+        }
+        if (!opaque) {
+            image.alpha.resize(count);
+            for (std::size_t i = 0; i < count; ++i) image.alpha[i] = rgba_[i * kChannels + 3];
+        }
+        return image;
+    }
+
+private:
+    std::uint32_t width_, height_;
+    std::vector<std::uint8_t> rgba_;
+};
+
+// Larger pictures are averaged into the smaller one as their rows arrive: each target pixel sums
+// the source pixels of its area, colours weighted by their alpha so that transparent pixels do not
+// darken the edges.
+class ShrinkSink {
+public:
+    ShrinkSink(std::uint32_t sourceWidth, std::uint32_t sourceHeight, std::uint32_t maxSide) {
+        const double scale = static_cast<double>(maxSide) / std::max(sourceWidth, sourceHeight);
+        const auto scaled = [&](std::uint32_t length) {
+            return std::clamp<std::uint32_t>(static_cast<std::uint32_t>(length * scale + 0.5), 1, length);
+        };
+        width_ = scaled(sourceWidth);
+        height_ = scaled(sourceHeight);
+        columnTarget_ = targetsOf(sourceWidth, width_);
+        rowTarget_ = targetsOf(sourceHeight, height_);
+        sums_.resize(std::size_t{width_} * height_ * kChannels);
+        counts_.resize(std::size_t{width_} * height_);
+    }
+
+    void add(const PixelRun& run) {
+        std::uint64_t* rowSums = &sums_[std::size_t{rowTarget_[run.y]} * width_ * kChannels];
+        std::uint32_t* rowCounts = &counts_[std::size_t{rowTarget_[run.y]} * width_];
+        const png_byte* pixel = run.rgba;
+        for (std::uint32_t i = 0, x = run.x0; i < run.count; ++i, x += run.xStep, pixel += kChannels) {
+            const std::uint32_t target = columnTarget_[x];
+            const std::uint64_t alpha = pixel[3];
+            std::uint64_t* sum = rowSums + std::size_t{target} * kChannels;
+            sum[0] += pixel[0] * alpha, sum[1] += pixel[1] * alpha, sum[2] += pixel[2] * alpha, sum[3] += alpha;
+            ++rowCounts[target];
+        }
+    }
+
+    RasterImage finish() const {
+        const std::size_t count = std::size_t{width_} * height_;
+        RasterImage image{width_, height_, std::vector<std::uint8_t>(count * 3), std::vector<std::uint8_t>(count)};
+        bool opaque = true;
+        for (std::size_t at = 0; at < count; ++at) {
+            const std::uint64_t* sum = &sums_[at * kChannels];
             // Floating-point reciprocals: integer divisions here cost more than all the sums.
             const double alpha = static_cast<double>(sum[3]);
             const double perAlpha = alpha > 0 ? 1 / alpha : 0;
-            const std::size_t at = std::size_t{ty} * width + tx;
             for (std::size_t c = 0; c < 3; ++c) {
                 image.rgb[at * 3 + c] = static_cast<std::uint8_t>(static_cast<double>(sum[c]) * perAlpha + 0.5);
             }
-            image.alpha[at] = static_cast<std::uint8_t>(alpha / static_cast<double>((y1 - y0) * (x1 - x0)) + 0.5);
+            image.alpha[at] = static_cast<std::uint8_t>(alpha / std::max<std::uint32_t>(counts_[at], 1) + 0.5);
             opaque = opaque && image.alpha[at] == 255;
         }
+        if (opaque) image.alpha.clear();
+        return image;
     }
-    if (opaque) image.alpha.clear();
-    return image;
+
+private:
+    // Source pixel i lies in target pixel i × target / source: spans of equal length, give or take one.
+    static std::vector<std::uint32_t> targetsOf(std::uint32_t sourceLength, std::uint32_t targetLength) {
+        std::vector<std::uint32_t> targets(sourceLength);
+        for (std::uint32_t i = 0; i < sourceLength; ++i) {
+            targets[i] = static_cast<std::uint32_t>(std::uint64_t{i} * targetLength / sourceLength);
+        }
+        return targets;
+    }
+
+    std::uint32_t width_ = 0, height_ = 0;
+    std::vector<std::uint32_t> columnTarget_, rowTarget_;
+    std::vector<std::uint64_t> sums_;
+    std::vector<std::uint32_t> counts_;
+};
+
+// The pixels of one pass: columns x0, x0 + xStep, … of rows y0, y0 + yStep, …
+struct Pass {
+    std::uint32_t x0, xStep, y0, yStep;
+    static std::uint32_t count(std::uint32_t length, std::uint32_t start, std::uint32_t step) {
+        return length > start ? (length - start + step - 1) / step : 0;
+    }
+};
+constexpr Pass kWhole[] = {{0, 1, 0, 1}};
+constexpr Pass kAdam7[] = {{0, 8, 0, 8}, {4, 8, 0, 8}, {0, 4, 4, 8}, {2, 4, 0, 4},
+                           {0, 2, 2, 4}, {1, 2, 0, 2}, {0, 1, 1, 2}};
+
+// libpng's read state over bytes in memory. Its errors jump back to the setjmp of the function
+// that called into it, so those functions keep no C++ objects of their own.
+class PngReader {
+public:
+    explicit PngReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {
+        png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngReader::fail, &PngReader::ignore);
+        if (png_) info_ = png_create_info_struct(png_);
+        if (info_) png_set_read_fn(png_, this, &PngReader::read);
+    }
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+    ~PngReader() { png_destroy_read_struct(&png_, &info_, nullptr); }
+
+    // Reads the header and asks for 8-bit RGBA rows whatever the file holds.
+    bool readHeader() {
+        if (!info_) return false;
+        if (setjmp(png_jmpbuf(png_))) return false;
+        png_read_info(png_, info_);
+        png_set_expand(png_);
+        png_set_scale_16(png_);
+        png_set_gray_to_rgb(png_);
+        png_set_add_alpha(png_, 0xff, PNG_FILLER_AFTER);
+        png_read_update_info(png_, info_);
+        return png_get_rowbytes(png_, info_) == std::size_t{width()} * kChannels;
+    }
+
+    std::uint32_t width() const { return png_get_image_width(png_, info_); }
+    std::uint32_t height() const { return png_get_image_height(png_, info_); }
+
+    // Hands every row to the sink; `row` holds one whole row. An interlaced file comes as seven
+    // passes, each a smaller picture of every so many rows and columns.
+    template <typename Sink>
+    bool readPixels(Sink& sink, png_byte* row) {
+        if (setjmp(png_jmpbuf(png_))) return false;
+        const bool interlaced = png_get_interlace_type(png_, info_) == PNG_INTERLACE_ADAM7;
+        for (const Pass& pass : interlaced ? std::span<const Pass>(kAdam7) : std::span<const Pass>(kWhole)) {
+            const std::uint32_t columns = pass.count(width(), pass.x0, pass.xStep);
+            const std::uint32_t rows = pass.count(height(), pass.y0, pass.yStep);
+            if (rows == 0 || columns == 0) continue;  // libpng skips empty passes too
+            for (std::uint32_t r = 0; r < rows; ++r) {
+                png_read_row(png_, row, nullptr);
+                sink.add(PixelRun{pass.y0 + r * pass.yStep, row, columns, pass.x0, pass.xStep});
+            }
+        }
+        return true;
+    }
+
+private:
+    [[noreturn]] static void fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+    static void ignore(png_structp, png_const_charp) {}
+    static void read(png_structp png, png_bytep data, std::size_t length) {
+        auto* self = static_cast<PngReader*>(png_get_io_ptr(png));
+        if (self->bytes_.size() - self->offset_ < length) png_error(png, "truncated");
+        std::copy_n(self->bytes_.data() + self->offset_, length, data);
+        self->offset_ += length;
+    }
+
+    std::span<const std::uint8_t> bytes_;
+    std::size_t offset_ = 0;
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+};
+
+template <typename Sink>
+std::optional<RasterImage> decodeInto(PngReader& reader, Sink sink) {
+    std::vector<png_byte> row(std::size_t{reader.width()} * kChannels);
+    if (!reader.readPixels(sink, row.data())) return std::nullopt;
+    return sink.finish();
 }
 
 }  // namespace
 
 std::optional<RasterImage> decodePng(std::span<const std::uint8_t> bytes, std::uint32_t maxSide) {
-    if (bytes.empty()) return std::nullopt;
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    // The simplified reader catches libpng's errors itself and frees its state when it fails.
-    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return std::nullopt;
-    if (std::uint64_t{png.width} * png.height > kMaxDecodedPixels) {
-        png_image_free(&png);
-        return std::nullopt;
-    }
-    png.format = PNG_FORMAT_RGBA;
-    const Rgba decoded{png.width, png.height, std::make_unique_for_overwrite<std::uint8_t[]>(PNG_IMAGE_SIZE(png))};
-    if (!png_image_finish_read(&png, nullptr, decoded.pixels.get(), 0, nullptr)) return std::nullopt;
-    return decoded.width > maxSide || decoded.height > maxSide ? shrink(decoded, maxSide) : split(decoded);
+    PngReader reader(bytes);
+    if (!reader.readHeader()) return std::nullopt;
+    const std::uint32_t width = reader.width(), height = reader.height();
+    if (width > maxSide || height > maxSide) return decodeInto(reader, ShrinkSink(width, height, maxSide));
+    return decodeInto(reader, CopySink(width, height));
 }
 
 std::optional<RasterImage> decodePngDataUrl(std::string_view dataUrl, std::uint32_t maxSide) {

@@ -1,5 +1,5 @@
 #pragma once
-// PNG pictures for the PDF, decoded by libpng's simplified reader into 8-bit RGB and alpha.
+// PNG pictures for the PDF, decoded row by row into 8-bit RGB and alpha.
 
 #include "invoicing/raster_image.hpp"
 
@@ -10,11 +10,9 @@
 
 namespace brindle {
 
-// Pictures with more pixels than this are not decoded: the buffer alone would take 64 MiB.
-inline constexpr std::uint64_t kMaxDecodedPixels = 4096ull * 4096ull;
-
-// Nothing when the bytes are not a whole, valid PNG or the picture is too large to decode. A
-// picture wider or taller than `maxSide` pixels is scaled down to fit, keeping its aspect ratio.
+// Nothing when the bytes are not a whole, valid PNG. A picture wider or taller than `maxSide`
+// pixels is scaled down to fit, keeping its aspect ratio, as its rows are read: the memory taken
+// depends on `maxSide` and the picture's width, never on its whole size.
 std::optional<RasterImage> decodePng(std::span<const std::uint8_t> bytes, std::uint32_t maxSide);
 
 // The same for the PNG in a "data:image/png;base64," URL.

@@ -84,17 +84,41 @@ TEST(PngDecoder, ScalesLargePicturesDownAveragingColoursByTheirAlpha) {
     EXPECT_EQ(pixelAt(*blocks, 1, 1), (Pixel{85, 85, 85, 191}));
 }
 
-TEST(PngDecoder, RefusesWhatIsNotAWholePngOrTooLarge) {
+TEST(PngDecoder, ShrinksPicturesOfAnySizeAsTheyAreRead) {
+    // 100 million pixels: decoded whole they would take 400 MB.
+    const auto huge = decodePng(makePng({10'000, 10'000, PNG_COLOR_TYPE_GRAY, 8, false, kGradient}), 400);
+    ASSERT_TRUE(huge.has_value());
+    EXPECT_EQ(huge->width, 400u);
+    EXPECT_EQ(huge->height, 400u);
+    EXPECT_TRUE(huge->alpha.empty());
+    // The diagonal gradient runs from black to white; each target pixel is the mean of its 25 × 25.
+    const auto expected = [](std::uint32_t target) { return (2 * (target * 25 + 12)) * 255.0 / 20'000; };
+    for (const std::uint32_t at : {10u, 200u, 390u}) {
+        EXPECT_NEAR(pixelAt(*huge, at, at).red, expected(at), 1.0) << at;
+    }
+
+    // The seven passes of an interlaced file land where the rows of a plain one do.
+    for (const PngSpec spec : {PngSpec{997, 613, PNG_COLOR_TYPE_RGBA, 8, false, PngSpec::Pattern::Logo},
+                               PngSpec{5, 3, PNG_COLOR_TYPE_RGB, 8, false, PngSpec::Pattern::Noise}}) {
+        PngSpec interlaced = spec;
+        interlaced.interlaced = true;
+        const auto plain = decodePng(makePng(spec), 2);
+        const auto sparse = decodePng(makePng(interlaced), 2);
+        ASSERT_TRUE(plain && sparse);
+        EXPECT_EQ(sparse->rgb, plain->rgb);
+        EXPECT_EQ(sparse->alpha, plain->alpha);
+    }
+}
+
+TEST(PngDecoder, RefusesWhatIsNotAWholePng) {
     const auto valid = makePng({40, 30, PNG_COLOR_TYPE_RGB, 8, false, PngSpec::Pattern::Noise});
     const std::vector<std::uint8_t> truncated(valid.begin(), valid.begin() + static_cast<long>(valid.size() / 2));
     const std::vector<std::uint8_t> headerOnly(valid.begin(), valid.begin() + 33);
     const std::string text = "GIF89a not a png at all";
-    const auto huge = makePng({10'000, 10'000, PNG_COLOR_TYPE_GRAY, 1, false, kGradient});
     EXPECT_FALSE(decodePng(truncated, 600));
     EXPECT_FALSE(decodePng(headerOnly, 600));
     EXPECT_FALSE(decodePng({}, 600));
     EXPECT_FALSE(decodePng(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), 600));
-    EXPECT_FALSE(decodePng(huge, 600));
 }
 
 TEST(PngDecoder, ReadsThePngInsideADataUrl) {

@@ -243,6 +243,12 @@ std::vector<std::pair<std::string, InvoiceDocumentData>> badTexts() {
     unbroken.headerBlock = std::string(300, 'B') + "\n" + std::string(300, 'd');
     unbroken.lineItems[0].description = std::string(500, 'X');
     cases.emplace_back("words wider than their boxes", unbroken);
+
+    // Typed or pasted into the header editor: tabs, NUL bytes, right-to-left text, 100,000 characters.
+    auto pasted = sampleData();
+    const std::string line = std::string("Ana\tLima") + '\0' + " Studio \u05e9\u05dc\u05d5\u05dd\n";
+    while (pasted.headerBlock.size() < 100'000) pasted.headerBlock += line;
+    cases.emplace_back("100,000-character header with tabs, NULs and Hebrew", pasted);
     return cases;
 }
 

@@ -48,14 +48,34 @@ TEST_F(LogoMethodsTest, AnUploadedPictureIsStoredUnchangedAndPreviewedSmall) {
     EXPECT_FALSE(preview->alpha.empty());
 }
 
-TEST_F(LogoMethodsTest, WhatIsNoPictureIsStoredAsItIsButHasNoPreview) {
-    for (const std::string& bytes : {std::string(), std::string("\xFF\xD8\xFF\xE0 a JPEG named .png")}) {
+TEST_F(LogoMethodsTest, AnyFileIsStoredAsItIsAndPreviewedWhenItIsAPicture) {
+    const auto valid = testing::makePng({.width = 40, .height = 30});
+    auto badChecksum = valid;
+    badChecksum[40] ^= 0xFF;  // inside the IHDR chunk, so its CRC no longer matches
+    const auto fiftyMegabytes = testing::makePng(
+        {.width = 4200, .height = 4200, .colorType = PNG_COLOR_TYPE_RGB, .pattern = testing::PngSpec::Pattern::Noise});
+    ASSERT_GT(fiftyMegabytes.size(), 50'000'000u);
+    const auto text = [](std::string_view bytes) { return std::vector<std::uint8_t>(bytes.begin(), bytes.end()); };
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        bool previewed;
+    } cases[] = {
+        {"empty", {}, false},
+        {"a JPEG named .png", text("\xFF\xD8\xFF\xE0 a JPEG named .png"), false},
+        {"truncated", {valid.begin(), valid.begin() + static_cast<long>(valid.size() / 2)}, false},
+        {"the header alone", {valid.begin(), valid.begin() + 33}, false},
+        {"a broken checksum", badChecksum, false},
+        {"50 MB", fiftyMegabytes, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         dialogs.messages.clear();
-        const Json state = upload(bytes);
+        const Json state = upload(std::string(c.bytes.begin(), c.bytes.end()));
         EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Logo uploaded successfully!"});
-        EXPECT_EQ(state, Json::parse(R"({"hasLogo":true,"preview":null})"));
-        EXPECT_EQ(stored(), "data:image/png;base64," + LogoStore::uint8ArrayToBase64(std::span(
-                                                           reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
+        EXPECT_EQ(state["hasLogo"], true);
+        EXPECT_EQ(state["preview"].is_string(), c.previewed);
+        EXPECT_EQ(stored(), "data:image/png;base64," + LogoStore::uint8ArrayToBase64(c.bytes));
     }
 }
 

@@ -63,3 +63,32 @@ export function FolderIcon({ class: className }: IconProps) {
     </OutlineIcon>
   );
 }
+
+/** Points right; turned a quarter by its button while a row is open. */
+export function ArrowRightIcon({ class: className }: IconProps) {
+  return (
+    <OutlineIcon class={className} width={2} round>
+      <path d="M9 5 L16 12 L9 19" />
+    </OutlineIcon>
+  );
+}
+
+/** A waste bin with a lid. */
+export function TrashIcon({ class: className }: IconProps) {
+  return (
+    <OutlineIcon class={className} width={2} round>
+      <path d="M4 7 H20 M9 7 V4.5 A1.5 1.5 0 0 1 10.5 3 H13.5 A1.5 1.5 0 0 1 15 4.5 V7" />
+      <path d="M6 7 L6.9 19.1 A2 2 0 0 0 8.9 21 H15.1 A2 2 0 0 0 17.1 19.1 L18 7 M10 11 V17 M14 11 V17" />
+    </OutlineIcon>
+  );
+}
+
+/** A triangle with an exclamation mark. */
+export function WarningIcon({ class: className }: IconProps) {
+  return (
+    <OutlineIcon class={className} width={2} round>
+      <path d="M10.27 4 L2.3 17.8 A2 2 0 0 0 4.03 20.8 H19.97 A2 2 0 0 0 21.7 17.8 L13.73 4 A2 2 0 0 0 10.27 4 Z" />
+      <path d="M12 9.5 V13.5 M12 17 H12.01" />
+    </OutlineIcon>
+  );
+}

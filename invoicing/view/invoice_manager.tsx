@@ -17,19 +17,23 @@ const tabs: ReadonlyArray<{ value: ManagerTab; label: string }> = [
 const freshForm = (today: string): InvoiceForm => ({ projectId: null, periodStart: today, periodEnd: today });
 
 /**
- * The "invoices" tab. Every showing opens the native manager afresh; the form and a generation in
- * progress live here, above the tabs, so that a visit to the history or the settings keeps them.
+ * The "invoices" tab. Every showing opens the native manager afresh; the form, a generation in progress
+ * and the header block being typed live here, above the tabs, so that a visit to another tab keeps them.
  */
 export function InvoiceManager() {
   const [activeTab, setActiveTab] = useState<ManagerTab>("create");
   const [form, setForm] = useState<InvoiceForm | null>(null);
   const [generating, setGenerating] = useState(false);
+  const [headerBlock, setHeaderBlock] = useState("");
   // A second press can land before the disabled button is drawn; this sees it at once.
   const generationRuns = useRef(false);
 
   useEffect(() => {
     invoke<ManagerOpened>("invoice.open").then(
-      (opened) => setForm(freshForm(opened.today)),
+      (opened) => {
+        setForm(freshForm(opened.today));
+        setHeaderBlock(opened.headerBlock);
+      },
       (error: string) => console.error("invoice.open failed:", error),
     );
   }, []);
@@ -38,6 +42,14 @@ export function InvoiceManager() {
     (change: Partial<InvoiceForm>) => setForm((current) => current && { ...current, ...change }),
     [],
   );
+
+  // Every edit is stored whole as it happens; the channel delivers the calls in the order they were made.
+  const onHeaderBlockChange = useCallback((text: string) => {
+    setHeaderBlock(text);
+    invoke("invoice.setHeaderBlock", { text }).catch((error: string) =>
+      console.error("invoice.setHeaderBlock failed:", error),
+    );
+  }, []);
 
   const onGenerate = useCallback(() => {
     if (form === null || generationRuns.current) return;
@@ -66,7 +78,9 @@ export function InvoiceManager() {
         <CreateInvoiceTab form={form} onFormChange={onFormChange} generating={generating} onGenerate={onGenerate} />
       )}
       {activeTab === "history" && <InvoiceHistoryTab />}
-      {activeTab === "settings" && <InvoiceSettingsTab />}
+      {activeTab === "settings" && (
+        <InvoiceSettingsTab headerBlock={headerBlock} onHeaderBlockChange={onHeaderBlockChange} />
+      )}
     </div>
   );
 }

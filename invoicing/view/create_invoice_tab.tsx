@@ -178,8 +178,8 @@ function LineItemsSection({ items }: { items: LineItemRow[] }) {
   return (
     <Section heading="Invoice Line Items">
       <p class="ci-text">Based on uninvoiced time entries only</p>
-      <div class="ci-table-frame">
-        <table class="ci-table">
+      <div class="table-frame">
+        <table class="data-table ci-table">
           <thead>
             <tr>
               <th class="column-heading">Description</th>

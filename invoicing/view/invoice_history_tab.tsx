@@ -52,8 +52,8 @@ export function InvoiceHistoryTab() {
       {rows.length === 0 ? (
         <p class="ih-empty">No invoices created yet.</p>
       ) : (
-        <div class="ih-scroll">
-          <table class="ih-table">
+        <div class="table-frame ih-scroll">
+          <table class="data-table ih-table">
             <thead>
               <tr>
                 <th class="column-heading ih-expand-cell" />

@@ -126,6 +126,18 @@ export class App {
     await this.request("POST", `/element/${await this.find(selector)}/click`, {});
   }
 
+  /** A script's click on the button whose text is `text`, inside the first element `within` matches. */
+  async clickButton(text, within = "body") {
+    await this.exec(
+      `const button = [...document.querySelector(arguments[1]).querySelectorAll("button")]
+         .find((b) => b.textContent.trim() === arguments[0]);
+       if (!button) throw new Error("no button " + arguments[0]);
+       button.click();`,
+      text,
+      within,
+    );
+  }
+
   async type(selector, text) {
     await this.request("POST", `/element/${await this.find(selector)}/value`, { text });
   }

@@ -8,13 +8,6 @@ import { join } from "node:path";
 import { withApp, assert, sleep, outputFolder } from "./harness.mjs";
 import { call } from "./native_calls.mjs";
 
-const clickButton = (app, text) =>
-  app.exec(
-    `const button = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0]);
-     if (!button) throw new Error("no button " + arguments[0]);
-     button.click();`,
-    text,
-  );
 
 // The Day of a date in this process's time zone, which the application shares.
 const dayOf = (date) =>
@@ -59,12 +52,12 @@ async function saveCells(app, cells, description) {
   await app.waitFor(".entry-dialog");
   await app.exec(`document.querySelector("#entry-description").value = ""`);
   await app.type("#entry-description", description);
-  await clickButton(app, "Save");
+  await app.clickButton("Save");
   await app.waitUntil(`return document.querySelector(".entry-dialog") === null`);
 }
 
 async function showTab(app, label) {
-  await clickButton(app, label);
+  await app.clickButton(label);
   if (label === "Invoices") await app.waitFor("#invoice-project");
   else await app.waitFor(".wc-rows .wc-cell");
 }
@@ -85,7 +78,7 @@ await withApp({}, async (app) => {
   app.scriptDialogs({ save: [backupPath, null, pdfPath] });
   await app.waitFor(".wc-rows .wc-cell");
   await app.waitUntil(`return document.querySelector("main").getAttribute("aria-busy") === "false"`);
-  await clickButton(app, "Agree");
+  await app.clickButton("Agree");
 
   // "Client Work A" gets what an invoice needs; "Client Work B" lacks its address.
   for (const [field, text] of [["rate", "80"], ["clientName", "Northwind Traders"], ["clientAddress", "1 Harbour Road\nPorto"],
@@ -95,7 +88,7 @@ await withApp({}, async (app) => {
   assert.ok((await call(app, "tracker.editProjectSetting", { id: "2", field: "rate", text: "50" })).ok);
 
   // Monday 09:00 to 10:00 as Design, Sunday 10:00 to 10:30 as Review.
-  await clickButton(app, "Client Work A");
+  await app.clickButton("Client Work A");
   await app.waitUntil(`return document.querySelector(".wc-project-cell").textContent === "Client Work A"`);
   await saveCells(app, [[0, 36], [0, 37], [0, 38], [0, 39]], "Design");
   await saveCells(app, [[6, 40], [6, 41]], "Review");
@@ -120,7 +113,7 @@ await withApp({}, async (app) => {
   assert.equal(await generateDisabled(app), false);
 
   // Cancelling the save dialog keeps the form and stores nothing.
-  await clickButton(app, "Generate Invoice");
+  await app.clickButton("Generate Invoice");
   for (let i = 0; i < 100 && messages(app).length === 0; i++) await sleep(50);
   assert.deepEqual(messages(app), ["Error generating invoice: User cancelled save dialog"]);
   await app.waitUntil(`return document.querySelector(".ci-generate").textContent === "Generate Invoice"`);
@@ -128,7 +121,7 @@ await withApp({}, async (app) => {
   assert.equal(await app.exec(`return document.querySelector("#invoice-period-start").value`), dayOf(monday));
 
   // Saving writes the PDF, then stores the invoice and starts the form afresh.
-  await clickButton(app, "Generate Invoice");
+  await app.clickButton("Generate Invoice");
   for (let i = 0; i < 100 && messages(app).length < 2; i++) await sleep(50);
   const saveCalls = app.dialogCalls().filter((c) => c.kind === "save");
   const number = `NW-${dayOf(today).slice(0, 4)}${dayOf(today).slice(5, 7)}-001`;
@@ -176,7 +169,7 @@ await withApp({}, async (app) => {
     assert.ok((await call(app, "tracker.editProjectSetting", { id: "3", field, text })).ok);
   }
   await showTab(app, "Time Tracker");
-  await clickButton(app, "Internal Project");
+  await app.clickButton("Internal Project");
   await app.waitUntil(`return document.querySelector(".wc-project-cell").textContent === "Internal Project"`);
   await saveCells(app, [[2, 40]], "Planning");
   await showTab(app, "Invoices");

@@ -8,13 +8,6 @@ import { join } from "node:path";
 import { withApp, assert, sleep, outputFolder } from "./harness.mjs";
 import { call } from "./native_calls.mjs";
 
-const clickButton = (app, text) =>
-  app.exec(
-    `const button = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0]);
-     if (!button) throw new Error("no button " + arguments[0]);
-     button.click();`,
-    text,
-  );
 const texts = (app, selector) =>
   app.exec(`return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent.trim())`, selector);
 const messages = (app) => app.dialogCalls().filter((c) => c.kind === "message").map((c) => c.text);
@@ -30,7 +23,7 @@ async function shot(app, name) {
 }
 
 async function showManagerTab(app, label) {
-  await clickButton(app, label);
+  await app.clickButton(label);
   await app.waitUntil(`return document.querySelector(".im-tab.is-active")?.textContent === arguments[0]`, 5000, label);
 }
 
@@ -52,7 +45,7 @@ await withApp({}, async (app) => {
   });
   await app.waitFor(".wc-rows .wc-cell");
   await app.waitUntil(`return document.querySelector("main").getAttribute("aria-busy") === "false"`);
-  await clickButton(app, "Agree");
+  await app.clickButton("Agree");
 
   // Two billable projects with a quarter-hour each on 3 March 2025.
   const settings = {
@@ -65,7 +58,7 @@ await withApp({}, async (app) => {
     assert.ok((await call(app, "tracker.selectProject", { projectId: id })).ok);
     assert.ok((await call(app, "tracker.saveCells", { cells: ["2025-03-03|36", "2025-03-03|37"], description: "Work" })).ok);
   }
-  await clickButton(app, "Invoices");
+  await app.clickButton("Invoices");
   await app.waitFor("#invoice-project");
   await showManagerTab(app, "Invoice History");
   await app.waitFor(".ih-empty");

@@ -6,13 +6,6 @@ import { call } from "./native_calls.mjs";
 
 const storedProjects = (app) => JSON.parse(app.stored("timeTracker_projects"));
 
-const clickButton = (app, text, scope = "document") =>
-  app.exec(
-    `const button = [...${scope}.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0]);
-     if (!button) throw new Error("no button " + arguments[0]);
-     button.click();`,
-    text,
-  );
 const cardNames = (app) => app.exec(`return [...document.querySelectorAll(".pp-card-name")].map((b) => b.textContent)`);
 const column = (index) => `.pp-column:nth-child(${index + 1})`;
 const selectedCard = (app) =>
@@ -46,20 +39,20 @@ async function reload(app) {
 
 await withApp({}, async (app) => {
   await app.waitFor(".pp-card");
-  await clickButton(app, "Agree");
+  await app.clickButton("Agree");
   assert.deepEqual(await cardNames(app), ["Client Work A", "Client Work B", "Internal Project"]);
 
   // A blank name does nothing: the row stays open with its text, by Enter and by "Add".
-  await clickButton(app, "Add Project");
+  await app.clickButton("Add Project");
   await app.type(".pp-add-name", "   \uE007");
-  await clickButton(app, "Add");
+  await app.clickButton("Add");
   await sleep(300);
   assert.equal(await app.exec(`return document.querySelector(".pp-add-name").value`), "   ");
   assert.equal(storedProjects(app).length, 3);
   // "Cancel" hides the row and keeps the text for the next time.
-  await clickButton(app, "Cancel");
+  await app.clickButton("Cancel");
   assert.equal(await app.exec(`return document.querySelector(".pp-add-name")`), null);
-  await clickButton(app, "Add Project");
+  await app.clickButton("Add Project");
   assert.equal(await app.exec(`return document.querySelector(".pp-add-name").value`), "   ");
 
   // The fourth project is stored as typed, spaces kept, in yellow; Enter adds it and closes the row.
@@ -140,21 +133,21 @@ await withApp({}, async (app) => {
 
   // "Cancel" drops a changed name but keeps the settings; "Save" trims; a blank name changes nothing.
   await app.type(".ps-name", "\uE009a\uE009\uE017 Renamed ");
-  await clickButton(app, "Cancel", `document.querySelector(".project-settings")`);
+  await app.clickButton("Cancel", ".project-settings");
   await sleep(300);
   assert.equal(storedProjects(app)[3].name, "   Site  ");
   assert.equal(storedProjects(app)[3].color, "teal");
   await app.click(`${column(3)} .pp-settings-icon`);
   await app.waitFor(".ps-name");
   await app.type(".ps-name", "\uE009a\uE009\uE017  Portal <i>2</i>  ");
-  await clickButton(app, "Save");
+  await app.clickButton("Save");
   await app.waitUntil(`return document.querySelector(".project-settings") === null`);
   await storedSettles(app, (projects) => projects[3].name === "Portal <i>2</i>");
   assert.equal((await cardNames(app))[3], "Portal <i>2</i>");
   await app.click(`${column(3)} .pp-settings-icon`);
   await app.waitFor(".ps-name");
   await app.type(".ps-name", "\uE009a\uE009\uE017   ");
-  await clickButton(app, "Save");
+  await app.clickButton("Save");
   await sleep(300);
   assert.equal(storedProjects(app)[3].name, "Portal <i>2</i>");
 
@@ -192,7 +185,7 @@ await withApp({}, async (app) => {
   assert.notEqual(await app.exec(`return document.querySelector(".pp-card.is-selected")`), null);
   await app.click(`${column(3)} .pp-settings-icon`);
   await app.waitFor(".ps-name");
-  await clickButton(app, "Delete", `document.querySelector(".project-settings")`);
+  await app.clickButton("Delete", ".project-settings");
   await app.waitFor(".delete-project-dialog");
   assert.equal(
     await app.text(".dp-message"),
@@ -200,12 +193,12 @@ await withApp({}, async (app) => {
   );
   await app.clickAt(8, 8);
   await app.windowShot("delete-project-dialog");
-  await clickButton(app, "Cancel", `document.querySelector(".delete-project-dialog")`);
+  await app.clickButton("Cancel", ".delete-project-dialog");
   await app.waitUntil(`return document.querySelector(".delete-project-dialog") === null`);
   assert.notEqual(await app.exec(`return document.querySelector(".project-settings")`), null);
-  await clickButton(app, "Delete", `document.querySelector(".project-settings")`);
+  await app.clickButton("Delete", ".project-settings");
   await app.waitFor(".delete-project-dialog");
-  await clickButton(app, "Delete", `document.querySelector(".delete-project-dialog")`);
+  await app.clickButton("Delete", ".delete-project-dialog");
   await app.waitUntil(`return document.querySelectorAll(".pp-card").length === 3`);
   assert.equal(await app.exec(`return document.querySelector(".project-settings")`), null);
   assert.equal(storedProjects(app).length, 3);
@@ -214,14 +207,14 @@ await withApp({}, async (app) => {
 
   // Names that are very long, right-to-left or emoji keep every control in reach.
   for (const name of ["x".repeat(10000), "مشروع العميل", "🎉🚀 Launch"]) {
-    await clickButton(app, "Add Project");
+    await app.clickButton("Add Project");
     await app.exec(
       `const input = document.querySelector(".pp-add-name");
        input.value = arguments[0];
        input.dispatchEvent(new Event("input", { bubbles: true }));`,
       name,
     );
-    await clickButton(app, "Add");
+    await app.clickButton("Add");
     await app.waitUntil(`return document.querySelector(".pp-add-name") === null`);
   }
   await app.waitUntil(`return document.querySelectorAll(".pp-card").length === 6`);
@@ -253,7 +246,7 @@ await withApp({}, async (app) => {
   await call(app, "tracker.selectProject", { projectId: "1" });
   assert.ok((await call(app, "tracker.saveCells", { cells: cells.slice(0, 10), description: "" })).ok);
   await reload(app);
-  await clickButton(app, "Next Week");
+  await app.clickButton("Next Week");
   await sleep(300);
   const items = await app.exec(
     `return [...document.querySelectorAll(".ws-item")].map(

@@ -6,8 +6,6 @@ import { withApp, assert, sleep } from "./harness.mjs";
 
 const storeDump = (app) => execFileSync("sqlite3", [join(app.dataFolder, "store.sqlite"), ".dump"]).toString();
 
-const clickButton = (app, text) =>
-  app.exec(`[...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0]).click()`, text);
 
 // What the page shows, as the user reads it.
 const shown = (app, selector) => app.exec(`return document.querySelector(arguments[0]).innerText`, selector);
@@ -29,7 +27,7 @@ async function scrollSettled(app) {
 await withApp({}, async (app) => {
   await app.waitFor(".wc-rows .wc-cell");
   await app.waitUntil(`return document.querySelector("main").getAttribute("aria-busy") === "false"`);
-  await clickButton(app, "Agree");
+  await app.clickButton("Agree");
   // Cells are named by their place in the grid, column by column.
   const key = (column, slot) => String(column * 96 + slot);
   const cell = (column, slot) => `[data-cell="${key(column, slot)}"]`;
@@ -46,7 +44,7 @@ await withApp({}, async (app) => {
   assert.equal(await app.exec(`return document.querySelector(".entry-dialog") === null`), true);
 
   // Selecting a project brings 08:00 just under the calendar header.
-  await clickButton(app, "Client Work A");
+  await app.clickButton("Client Work A");
   await app.waitUntil(`return document.querySelector(".wc-project-cell").textContent === "Client Work A"`);
   await scrollSettled(app);
   const gap = await app.exec(`
@@ -63,7 +61,7 @@ await withApp({}, async (app) => {
   assert.equal(await dialogCount(app), "5 cell(s) selected");
   assert.deepEqual(await selectedCells(app), [36, 37, 38, 39, 40].map((slot) => key(0, slot)));
   assert.equal(await shown(app, ".entry-hint"), 'Leave empty to use project default: "No default set"');
-  await clickButton(app, "Cancel");
+  await app.clickButton("Cancel");
   assert.deepEqual(await selectedCells(app), []);
 
   // A diagonal drag selects the cells on the pointer's path, never the rectangle.
@@ -72,7 +70,7 @@ await withApp({}, async (app) => {
   await app.waitFor(".entry-dialog");
   assert.equal(await dialogCount(app), "7 cell(s) selected");
   assert.deepEqual((await selectedCells(app)).sort(), path.map(([column, slot]) => key(column, slot)).sort());
-  await clickButton(app, "Cancel");
+  await app.clickButton("Cancel");
 
   // A single click opens the dialog for that cell; "Delete Selected" with nothing to delete stores nothing.
   const before = storeDump(app);
@@ -80,7 +78,7 @@ await withApp({}, async (app) => {
   await app.waitFor(".entry-dialog");
   assert.equal(await dialogCount(app), "1 cell(s) selected");
   assert.equal(await app.exec(`return document.activeElement.id`), "entry-description");
-  await clickButton(app, "Delete Selected");
+  await app.clickButton("Delete Selected");
   assert.equal(await app.exec(`return document.querySelector(".entry-dialog") === null`), true);
   await sleep(300);
   assert.equal(storeDump(app), before);
@@ -92,7 +90,7 @@ await withApp({}, async (app) => {
   await app.type("#entry-description", "Design review of the invoice export");
   await app.waitUntil(`return document.querySelector("#entry-description").value.length === 35`);
   await shot(app, "tracker-dialog");
-  await clickButton(app, "Save");
+  await app.clickButton("Save");
   await app.waitUntil(`return document.querySelector(arguments[0]).classList.contains("is-filled")`, 5000, cell(0, 49));
   assert.equal(await shown(app, cell(0, 48)), "Design review of the...");
   assert.equal(
@@ -103,13 +101,13 @@ await withApp({}, async (app) => {
   // The five cells of the first drag, saved with an empty description, then deleted again.
   await app.drag([36, 37, 38, 39, 40].map((slot) => cell(1, slot)));
   await app.waitFor(".entry-dialog");
-  await clickButton(app, "Save");
+  await app.clickButton("Save");
   await app.waitUntil(`return document.querySelectorAll(".wc-cell.is-filled").length === 7`);
   assert.equal(await app.exec(`return document.querySelector(arguments[0]).title`, cell(1, 36)), "Client Work A - No description");
   await shot(app, "tracker-filled-week");
   await app.drag([cell(1, 40), cell(1, 39), cell(1, 41)]);
   await app.waitFor(".entry-dialog");
-  await clickButton(app, "Delete Selected");
+  await app.clickButton("Delete Selected");
   await app.waitUntil(`return document.querySelectorAll(".wc-cell.is-filled").length === 5`);
 
   // A release the window never saw (the button let go outside it): the next move with no button held
@@ -126,7 +124,7 @@ await withApp({}, async (app) => {
   await app.waitFor(".entry-dialog");
   assert.equal(await dialogCount(app), "2 cell(s) selected");
   await app.request("DELETE", "/actions");
-  await clickButton(app, "Cancel");
+  await app.clickButton("Cancel");
 
   // The keyboard: arrows move the focus cell (from Monday 08:00), Shift+arrows extend the selection,
   // Escape clears it, Enter opens the dialog.
@@ -150,5 +148,5 @@ await withApp({}, async (app) => {
   await app.waitFor(".entry-dialog");
   assert.equal(await dialogCount(app), "2 cell(s) selected");
   assert.deepEqual(await selectedCells(app), [key(1, 38), key(1, 39)]);
-  await clickButton(app, "Cancel");
+  await app.clickButton("Cancel");
 });

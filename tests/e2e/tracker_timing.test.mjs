@@ -9,8 +9,6 @@ import { join } from "node:path";
 import { withApp, assert, outputFolder } from "./harness.mjs";
 import { call } from "./native_calls.mjs";
 
-const clickButton = (app, text) =>
-  app.exec(`[...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0]).click()`, text);
 
 const summary = (samples) => {
   const sorted = [...samples].sort((a, b) => a - b);
@@ -26,7 +24,7 @@ await withApp({}, async (app) => {
   const move = async (selector) => ({ type: "pointerMove", duration: 0, origin: { [elementKey]: await app.find(selector) }, x: 0, y: 0 });
   await app.waitFor(".wc-rows .wc-cell");
   await app.waitUntil(`return document.querySelector("main").getAttribute("aria-busy") === "false"`);
-  await clickButton(app, "Agree");
+  await app.clickButton("Agree");
 
   // The console lines the core forwards, to know when the backup that follows the last change is over.
   await app.exec(`
@@ -64,7 +62,7 @@ await withApp({}, async (app) => {
     30000,
     backupsBefore,
   );
-  await clickButton(app, "Client Work A");
+  await app.clickButton("Client Work A");
   await app.waitUntil(`return document.querySelectorAll(".wc-cell.is-filled").length > 0`);
 
   // Week navigation: trusted clicks, each timed from the click to the frame after the title changed.
@@ -141,11 +139,11 @@ await withApp({}, async (app) => {
   const selectTimes = await app.exec("return window.__selectTimes");
   const changed = await app.exec("return [...window.__changed]");
   assert.deepEqual(changed.filter((key) => !pathKeys.includes(key)), [], "only the cells entered changed");
-  await clickButton(app, "Cancel");
+  await app.clickButton("Cancel");
 
   // The Create Invoice tab over ten years of one project: each new period end, as the date field reports
   // it, is timed to the frame after the summary showed the new total. The pointer rests on the field.
-  await clickButton(app, "Invoices");
+  await app.clickButton("Invoices");
   await app.waitFor("#invoice-project");
   const setField = (selector, value) =>
     app.exec(

@@ -1,11 +1,21 @@
 #include "shell/channel.hpp"
 
+#include "core/json_text.hpp"
+#include "core/utf8.hpp"
+
+#include <glib.h>
+
+#include <algorithm>
 #include <cassert>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace brindle {
 namespace {
+
+// Error texts name the method the page asked for; a hostile name is not echoed whole.
+constexpr std::size_t kShownNameBytes = 200;
 
 std::string replyText(const Json& id, const std::expected<Json, std::string>& outcome) {
     Json reply = Json::object();
@@ -20,6 +30,94 @@ std::string replyText(const Json& id, const std::expected<Json, std::string>& ou
     return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+std::string shownName(std::string_view name) {
+    if (name.size() <= kShownNameBytes) return std::string(name);
+    std::size_t end = kShownNameBytes;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;  // not inside a character
+    return std::string(name.substr(0, end)) + "...";
+}
+
+std::optional<unsigned> utf16UnitAt(std::string_view text, std::size_t at) {
+    if (at + 4 > text.size()) return std::nullopt;
+    unsigned unit = 0;
+    for (const char c : text.substr(at, 4)) {
+        const int digit = g_ascii_xdigit_value(c);
+        if (digit < 0) return std::nullopt;
+        unit = unit * 16 + static_cast<unsigned>(digit);
+    }
+    return unit;
+}
+
+bool isHighSurrogate(std::optional<unsigned> unit) { return unit && *unit >= 0xD800 && *unit <= 0xDBFF; }
+bool isLowSurrogate(std::optional<unsigned> unit) { return unit && *unit >= 0xDC00 && *unit <= 0xDFFF; }
+
+// The page's JSON.stringify writes a lone UTF-16 surrogate of pasted text as a backslash-u escape, which a strict
+// reader refuses; it reads as U+FFFD, as an invalid UTF-8 byte does.
+std::string withLoneSurrogatesReplaced(std::string text) {
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!inString || text[i] == '"') {
+            inString = text[i] == '"' ? !inString : inString;
+            continue;
+        }
+        if (text[i] != '\\') continue;
+        if (i + 1 >= text.size() || text[i + 1] != 'u') {
+            ++i;  // a one-character escape
+            continue;
+        }
+        const auto unit = utf16UnitAt(text, i + 2);
+        const bool paired = isHighSurrogate(unit) && text.compare(i + 6, 2, "\\u") == 0 &&
+                            isLowSurrogate(utf16UnitAt(text, i + 8));
+        if (paired) {
+            i += 11;
+            continue;
+        }
+        if (isHighSurrogate(unit) || isLowSurrogate(unit)) text.replace(i + 2, 4, "FFFD");
+        i += 5;
+    }
+    return text;
+}
+
+// A call as the page's JSON.parse reads it. Values nested deeper than the store could keep are left out
+// as they are read, without recursion, and flagged: such a call still gets an answer to its id.
+struct ReadCall {
+    Json call;
+    bool tooDeep = false;
+};
+
+ReadCall readCall(std::string_view message) {
+    ReadCall read;
+    const Json::parser_callback_t limitDepth = [&read](int depth, Json::parse_event_t event, Json&) {
+        const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        if (opens && static_cast<std::size_t>(depth) >= kMaxJsonDepth) {
+            read.tooDeep = true;
+            return false;
+        }
+        return true;
+    };
+    read.call = Json::parse(withLoneSurrogatesReplaced(decodeUtf8Lossy(message)), limitDepth, false);
+    return read;
+}
+
+std::size_t characterCount(std::string_view text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }));
+}
+
+bool tooLong(std::string_view text) { return text.size() > kMaxTextCharacters && characterCount(text) > kMaxTextCharacters; }
+
+// Whether any name or text inside `value` is too long. Calls nest at most kMaxJsonDepth levels.
+bool holdsTooLongText(const Json& value) {
+    if (value.is_string()) return tooLong(value.get_ref<const std::string&>());
+    if (value.is_object()) {
+        for (const auto& [key, member] : value.items()) {
+            if (tooLong(key) || holdsTooLongText(member)) return true;
+        }
+    }
+    if (value.is_array()) return std::ranges::any_of(value, holdsTooLongText);
+    return false;
+}
+
 }  // namespace
 
 Channel::Channel(PermissionSet permissions) : permissions_(std::move(permissions)) {}
@@ -30,7 +128,7 @@ void Channel::add(std::string name, Method method) {
 }
 
 void Channel::receive(std::string_view message, std::function<void(std::string)> send) const {
-    Json call = Json::parse(message, nullptr, false);
+    const auto [call, tooDeep] = readCall(message);
     if (call.is_discarded() || !call.is_object()) {
         send(replyText(nullptr, std::unexpected("malformed message: not a JSON object")));
         return;
@@ -40,18 +138,24 @@ void Channel::receive(std::string_view message, std::function<void(std::string)>
         send(replyText(nullptr, std::unexpected("malformed message: \"id\" must be an integer")));
         return;
     }
+    if (tooDeep) {
+        send(replyText(id, std::unexpected("malformed message: nested deeper than " + std::to_string(kMaxJsonDepth) +
+                                           " levels")));
+        return;
+    }
     if (!call.contains("method") || !call["method"].is_string()) {
         send(replyText(id, std::unexpected("malformed message: \"method\" must be a string")));
         return;
     }
     const auto& name = call["method"].get_ref<const std::string&>();
-    const Json params = call.contains("params") ? call["params"] : Json::object();
+    static const Json noParams = Json::object();
+    const Json& params = call.contains("params") ? call["params"] : noParams;
     if (!params.is_object()) {
         send(replyText(id, std::unexpected("malformed message: \"params\" must be an object")));
         return;
     }
     if (!permissions_.methods.contains(name)) {
-        send(replyText(id, std::unexpected(name + " not allowed. Permissions associated with this command: " +
+        send(replyText(id, std::unexpected(shownName(name) + " not allowed. Permissions associated with this command: " +
                                            permissions_.identifier + " does not list it")));
         return;
     }
@@ -80,9 +184,19 @@ std::string wrongType(std::string_view name, std::string_view expected) {
     return "invalid args: `" + std::string(name) + "` must be " + std::string(expected);
 }
 
+std::string tooLongText(std::string_view name) {
+    return "invalid args: `" + std::string(name) + "` holds a text longer than 100,000 characters";
+}
+
 }  // namespace
 
 std::expected<std::string, std::string> Params::string(std::string_view name) const {
+    auto found = content(name);
+    if (found && tooLong(*found)) return std::unexpected(tooLongText(name));
+    return found;
+}
+
+std::expected<std::string, std::string> Params::content(std::string_view name) const {
     auto found = member(params_, name);
     if (!found) return std::unexpected(found.error());
     if (!(*found)->is_string()) return std::unexpected(wrongType(name, "a string"));
@@ -93,6 +207,7 @@ std::expected<std::optional<std::string>, std::string> Params::optionalString(st
     const auto it = params_.find(std::string(name));
     if (it == params_.end() || it->is_null()) return std::optional<std::string>{};
     if (!it->is_string()) return std::unexpected(wrongType(name, "a string or null"));
+    if (tooLong(it->get_ref<const std::string&>())) return std::unexpected(tooLongText(name));
     return std::optional<std::string>{it->get<std::string>()};
 }
 
@@ -113,6 +228,7 @@ std::expected<bool, std::string> Params::boolean(std::string_view name) const {
 std::expected<Json, std::string> Params::value(std::string_view name) const {
     auto found = member(params_, name);
     if (!found) return std::unexpected(found.error());
+    if (holdsTooLongText(**found)) return std::unexpected(tooLongText(name));
     return **found;
 }
 

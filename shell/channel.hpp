@@ -50,11 +50,17 @@ private:
     std::map<std::string, Method, std::less<>> methods_;
 };
 
-// Typed access to a call's parameters; failures are the texts the page receives.
+// Names, descriptions, ids and every other text a call carries are refused above this length: nothing
+// the user types is that long, and each stored text is sent back with every later view.
+inline constexpr std::size_t kMaxTextCharacters = 100'000;
+
+// Typed access to a call's parameters; failures are the texts the page receives. Texts, and texts
+// anywhere inside a value, are at most kMaxTextCharacters long; only a file's content is not.
 class Params {
 public:
     explicit Params(const Json& params) : params_(params) {}
     [[nodiscard]] std::expected<std::string, std::string> string(std::string_view name) const;
+    [[nodiscard]] std::expected<std::string, std::string> content(std::string_view name) const;
     [[nodiscard]] std::expected<std::optional<std::string>, std::string> optionalString(std::string_view name) const;
     [[nodiscard]] std::expected<double, std::string> number(std::string_view name) const;
     [[nodiscard]] std::expected<bool, std::string> boolean(std::string_view name) const;

@@ -61,10 +61,81 @@ TEST(Channel, RefusesBadMessagesWithAnErrorReply) {
     }
 }
 
-TEST(Channel, SurvivesDeeplyNestedMessages) {
+std::string nested(std::size_t depth) {
+    return R"({"id":9,"method":"echo.say","params":{"text":"hi","deep":)" + std::string(depth, '[') +
+           std::string(depth, ']') + "}}";
+}
+
+TEST(Channel, AnswersTheIdOfACallNestedAtAnyDepth) {
     const auto channel = makeChannel();
-    const std::string deep = R"({"id":1,"method":"echo.say","params":{"text":)" + std::string(100000, '[');
-    EXPECT_FALSE(call(channel, deep)["ok"].get<bool>());
+    // The call object and its params take two levels; the store keeps up to 1,000.
+    EXPECT_EQ(call(channel, nested(998)), Json::parse(R"({"id":9,"ok":true,"result":"hi"})"));
+    for (const std::size_t depth : {999u, 50'000u, 1'000'000u}) {
+        const auto reply = call(channel, nested(depth));
+        EXPECT_EQ(reply["id"], 9) << depth;
+        EXPECT_EQ(reply["error"], "malformed message: nested deeper than 1000 levels") << depth;
+    }
+    // Unclosed: not JSON at all, so there is no id to answer.
+    const auto unclosed = call(channel, R"({"id":1,"method":"echo.say","params":{"text":)" + std::string(100000, '['));
+    EXPECT_EQ(unclosed["id"], nullptr);
+    EXPECT_FALSE(unclosed["ok"].get<bool>());
+}
+
+TEST(Channel, ReadsLoneSurrogatesAndBrokenBytesAsReplacementCharacters) {
+    const auto channel = makeChannel();
+    const struct {
+        std::string_view text;  // the JSON string's text, between its quotes
+        std::string_view read;
+    } cases[] = {
+        {R"(Caf\ud800)", "Caf\xEF\xBF\xBD"},
+        {R"(\udc00x)", "\xEF\xBF\xBDx"},
+        {R"(\ud800\ud800)", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {R"(\uD83D\uDE00 pair)", "\xF0\x9F\x98\x80 pair"},
+        {R"(\\ud800 is no escape)", "\\ud800 is no escape"},
+        {R"(quote \" then \ud800)", "quote \" then \xEF\xBF\xBD"},
+        {"bad \xFF byte", "bad \xEF\xBF\xBD byte"},
+    };
+    for (const auto& c : cases) {
+        const std::string message = R"({"id":4,"method":"echo.say","params":{"text":")" + std::string(c.text) + "\"}}";
+        EXPECT_EQ(call(channel, message), (Json{{"id", 4}, {"ok", true}, {"result", std::string(c.read)}})) << c.text;
+    }
+}
+
+TEST(Channel, RefusesTextsLongerThanAHundredThousandCharactersAndEchoesNoLongName) {
+    auto channel = makeChannel();
+    std::string copied;
+    channel.add("echo.later", [&copied](const Json& params, Reply reply) {
+        auto fields = Params(params).value("fields");
+        auto content = Params(params).content("content");
+        if (!fields) return reply(std::unexpected(fields.error()));
+        if (!content) return reply(std::unexpected(content.error()));
+        copied = *content;
+        reply(Json(nullptr));
+    });
+    std::string accented;
+    for (int i = 0; i < 100'000; ++i) accented += "\xC3\xA9";  // 200,000 bytes, 100,000 characters
+    const std::string longest(100'000, 'x'), over = longest + "x";
+    const auto echo = [&](const std::string& text) {
+        return call(channel, Json{{"id", 1}, {"method", "echo.say"}, {"params", {{"text", text}}}}.dump());
+    };
+    EXPECT_EQ(echo(longest)["result"], longest);
+    EXPECT_EQ(echo(accented)["result"], accented);
+    EXPECT_EQ(echo(over)["error"], "invalid args: `text` holds a text longer than 100,000 characters");
+
+    const auto later = [&](const Json& fields, const std::string& content) {
+        return call(channel,
+                    Json{{"id", 2}, {"method", "echo.later"}, {"params", {{"fields", fields}, {"content", content}}}}.dump());
+    };
+    const std::string refusedFields = "invalid args: `fields` holds a text longer than 100,000 characters";
+    EXPECT_EQ(later(Json{{"name", {{"deeper", Json::array({over})}}}}, "")["error"], refusedFields);
+    EXPECT_EQ(later(Json{{over, 1}}, "")["error"], refusedFields);
+    // A file's content may be any length.
+    const std::string file(3'000'000, 'b');
+    EXPECT_TRUE(later(Json{{"name", longest}}, file)["ok"].get<bool>());
+    EXPECT_EQ(copied, file);
+
+    const auto refused = call(channel, Json{{"id", 3}, {"method", std::string(5'000'000, 'm')}}.dump());
+    EXPECT_LT(refused.dump().size(), 1000u);
 }
 
 }  // namespace

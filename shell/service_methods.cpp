@@ -139,7 +139,7 @@ void addFileMethods(Channel& channel, FileService& files, Background& background
     });
     add("fs.writeFile",
         [&files](const std::string& path, const Params& params) -> std::expected<FileWork, std::string> {
-            const auto data = params.string("data");
+            const auto data = params.content("data");
             if (!data) return std::unexpected(data.error());
             auto bytes = base64Bytes(*data);
             if (!bytes) return std::unexpected(bytes.error());
@@ -147,7 +147,7 @@ void addFileMethods(Channel& channel, FileService& files, Background& background
         });
     add("fs.writeTextFile",
         [&files](const std::string& path, const Params& params) -> std::expected<FileWork, std::string> {
-            auto text = params.string("text");
+            auto text = params.content("text");
             if (!text) return std::unexpected(text.error());
             return [&files, path, text = std::move(*text)] { return toOutcome(files.writeTextFile(path, text)); };
         });

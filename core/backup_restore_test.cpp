@@ -5,6 +5,9 @@
 #include "core/testing/fakes.hpp"
 #include "core/testing/memory_store.hpp"
 #include "shell/file_service.hpp"
+#include "shell/testing/child_process.hpp"
+
+#include <sys/stat.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,6 +19,7 @@ namespace brindle {
 namespace {
 
 using namespace std::chrono_literals;
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Pair;
@@ -161,6 +165,29 @@ TEST(BackupRestore, AFileThatCannotBeReadShowsUnknownErrorAndACancelChangesNothi
     EXPECT_FALSE(*cancelled);
     EXPECT_EQ(f.console.texts().back(), "📁 User cancelled file selection");
     EXPECT_EQ(f.contents(), before);
+}
+
+// A pipe with no writer and /dev/zero, picked as backups; each restore runs in a child so one that never
+// answers fails the case.
+TEST(BackupRestore, AFileThatNeverOpensOrNeverEndsFailsAtOnceWithTheStoreLeftAsItWas) {
+    for (const bool pipe : {true, false}) {
+        const auto lines = testing::linesFromChild([] { return true; }, [pipe] {
+            Fixture f;
+            const auto before = f.contents();
+            const std::string path = pipe ? (f.folder / "backup.json").string() : "/dev/zero";
+            if (pipe && ::mkfifo(path.c_str(), 0644) != 0) return std::vector<std::string>{"no pipe"};
+            f.scope.allowPicked(path);
+            const auto outcome = f.restoreFrom(path);
+            return std::vector<std::string>{outcome ? "restored" : restoreFailureMessage(outcome.error()),
+                                            f.console.texts().back(),
+                                            f.contents() == before ? "store unchanged" : "store changed"};
+        });
+        EXPECT_THAT(lines, ElementsAre("Failed to restore backup: Unknown error",
+                                       AllOf(HasSubstr("❌ Error restoring localStorage from file: failed to open file"),
+                                             HasSubstr("with error: not a regular file")),
+                                       "store unchanged"))
+            << (pipe ? "pipe" : "/dev/zero");
+    }
 }
 
 TEST(BackupRestore, OddButReadableFilesAreRestoredAsThePageWouldReadThem) {

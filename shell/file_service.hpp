@@ -11,8 +11,17 @@ namespace brindle {
 // match on it, and the error number.
 std::string systemErrorText(int code);
 
-// Safe to use from any thread. A write replaces the file through a temporary file in the same folder
-// that is flushed to disk and renamed over it, so a crash leaves either the old content or the new.
+// Whether a write whose folder refused the temporary file with `code` writes over the existing file
+// instead: only when the folder is closed to new files (its permissions, a read-only mount), never for a
+// full disk or a lack of descriptors, where writing over the file could leave it cut short.
+bool writesInPlaceAfter(int code);
+
+// Safe to use from any thread. Paths are opened from the root one name at a time without following
+// links, so what is opened is what the scope checked even when a folder is swapped for a link meanwhile.
+// A read takes only a regular file of at most 1 GiB. A write replaces the file through a temporary file
+// in the same folder that is flushed to disk and renamed over it, so a crash leaves either the old
+// content or the new; the temporary file has no name until then where the file system allows. A file
+// that may be written in a folder that takes no new files is written over in place.
 class FileService final : public Files {
 public:
     explicit FileService(const PathScope& scope) : scope_(scope) {}

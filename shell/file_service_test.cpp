@@ -1,26 +1,33 @@
 #include "shell/file_service.hpp"
 
+#include "shell/testing/child_process.hpp"
+#include "shell/testing/refuse_unnamed_files.hpp"
 #include "shell/testing/temp_folder.hpp"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
-#include <sstream>
+#include <thread>
 
 namespace brindle {
 namespace {
 
 using testing::contentOf;
+using testing::linesFromChild;
 using testing::TempFolder;
+
+constexpr uid_t kNobody = 65534;
 
 std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
 
@@ -197,35 +204,19 @@ TEST_F(FileServiceTest, AFailedWriteLeavesTheOldContent) {
     EXPECT_EQ(namesIn(home), std::vector<std::string>{"backup.json"});
 }
 
-// Runs `body` in a child process that cannot pass over file permissions (the tests run as root) and
-// returns its lines; runs it here when this process has no such power.
+// Runs `body` where it cannot pass over file permissions: in a child process that gives up root's powers
+// when the tests run as root, here otherwise.
 std::vector<std::string> withoutPrivileges(const std::function<std::vector<std::string>()>& body) {
     if (::geteuid() != 0) return body();
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) return {"no pipe"};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-        std::string out;
-        for (const auto& line : body()) out += line + "\n";
-        const bool written = ::write(pipeEnds[1], out.data(), out.size()) == static_cast<ssize_t>(out.size());
-        ::_exit(written ? 0 : 3);
-    }
-    ::close(pipeEnds[1]);
-    std::string out;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
-        out.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    std::vector<std::string> lines;
-    std::istringstream stream(out);
-    for (std::string line; std::getline(stream, line);) lines.push_back(line);
-    return lines;
+    return linesFromChild(
+        [] { return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0; }, body);
+}
+
+// Sets the times of `path` itself, not of what a link leads to, to two minutes ago.
+void makeOld(const std::string& path) {
+    const timespec old{.tv_sec = ::time(nullptr) - 120, .tv_nsec = 0};
+    const timespec times[2] = {old, old};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
 TEST_F(FileServiceTest, PermissionDenialUsesTheSystemText) {
@@ -276,6 +267,178 @@ TEST_F(FileServiceTest, ExistsAnswersInsideTheScope) {
     EXPECT_EQ(files.exists(home + "/there.txt"), true);
     EXPECT_EQ(files.exists(home + "/not-there.txt"), false);
     EXPECT_EQ(files.exists(home), true);
+}
+
+// home/  pipe (no writer)   quiet-pipe (a writer that sends nothing)   folder/   huge.bin (1 GiB and a byte,
+// sparse)   and /dev/zero, picked in a dialog. Each read runs in a child, so one that never ends fails the case.
+TEST_F(FileServiceTest, ReadsAnswerAtOnceForWhatIsNotARegularFileOfAtMostOneGibibyte) {
+    const std::string pipe = home + "/pipe";
+    const std::string quietPipe = home + "/quiet-pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(quietPipe.c_str(), 0644), 0);
+    const int quietWriter = ::open(quietPipe.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(quietWriter, 0);
+    const std::string folder = root.folder("home/folder");
+    const std::string huge = root.file("home/huge.bin");
+    std::filesystem::resize_file(huge, (std::uintmax_t{1} << 30) + 1);
+    scope.allowPicked("/dev/zero");
+
+    const auto notRegular = [](const std::string& path) {
+        return "failed to open file at path: " + path + " with error: not a regular file";
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {pipe, notRegular(pipe)},
+        {quietPipe, notRegular(quietPipe)},
+        {"/dev/zero", notRegular("/dev/zero")},
+        {folder, "failed to read file as text at path: " + folder + " with error: Is a directory (os error 21)"},
+        {huge, "failed to read file as text at path: " + huge + " with error: file is larger than 1 GiB"},
+    };
+    for (const auto& [path, failure] : cases) {
+        const auto texts = linesFromChild([] { return true; },
+                                          [&] {
+                                              return std::vector<std::string>{failureText(files.readTextFile(path)),
+                                                                              failureText(files.readFile(path))};
+                                          });
+        EXPECT_EQ(texts, (std::vector<std::string>{failure, failure})) << path;
+    }
+    ::close(quietWriter);
+}
+
+// home/swap/note.txt says "inside"; a thread keeps swapping home/swap for a link to root/outside/, whose
+// note.txt says "outside", and back.
+TEST_F(FileServiceTest, AFolderSwappedForALinkOutsideIsNeitherReadNorWritten) {
+    const std::string swap = root.folder("home/swap");
+    const std::string note = root.file("home/swap/note.txt", "inside");
+    const std::string outside = root.folder("outside");
+    const std::string outsideNote = root.file("outside/note.txt", "outside");
+    std::atomic<bool> stop = false;
+    std::thread swapper([&] {
+        const std::string kept = home + "/kept";
+        std::error_code ignored;
+        while (!stop) {
+            std::filesystem::rename(swap, kept, ignored);
+            std::filesystem::create_symlink(outside, swap, ignored);
+            std::filesystem::remove(swap, ignored);
+            std::filesystem::rename(kept, swap, ignored);
+        }
+    });
+    int outsideReads = 0;
+    int outsideWrites = 0;
+    for (int round = 0; round < 500; ++round) {
+        if (files.readTextFile(note) == "outside") ++outsideReads;
+        (void)files.writeTextFile(note, "written in round " + std::to_string(round));
+        if (contentOf(outsideNote) != "outside" || namesIn(outside).size() != 1) {
+            ++outsideWrites;
+            std::filesystem::remove_all(outside);
+            root.file("outside/note.txt", "outside");
+        }
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(outsideReads, 0);
+    EXPECT_EQ(outsideWrites, 0);
+}
+
+// Leftovers of killed writers beside home/backup.json, two minutes old unless said: only our regular files
+// that old go.
+TEST_F(FileServiceTest, StaleTemporaryFilesOfOursAreRemovedBeforeAWrite) {
+    struct Entry {
+        std::string name;
+        enum { File, Folder, Link } kind;
+        bool old;
+        bool kept;
+    };
+    const Entry entries[] = {
+        {".brindle-write-1a2b3c", Entry::File, true, false}, {".brindle-write-ffffffff", Entry::File, true, false},
+        {".brindle-write-4d5e6f", Entry::File, false, true}, {".brindle-write-folder", Entry::Folder, true, true},
+        {".brindle-write-link", Entry::Link, true, true},    {".brindle-writer", Entry::File, true, true},
+        {"brindle-write-7a8b9c", Entry::File, true, true},   {"notes.brindle-write-1", Entry::File, true, true},
+    };
+    std::vector<std::string> kept = {"backup.json"};
+    for (const auto& entry : entries) {
+        const std::string path = home + "/" + entry.name;
+        if (entry.kind == Entry::File) root.file("home/" + entry.name, "left");
+        if (entry.kind == Entry::Folder) root.folder("home/" + entry.name);
+        if (entry.kind == Entry::Link) root.link("home/" + entry.name, home + "/backup.json");
+        if (entry.old) makeOld(path);
+        if (entry.kept) kept.push_back(entry.name);
+    }
+    std::ranges::sort(kept);
+    ASSERT_TRUE(files.writeTextFile(home + "/backup.json", "{}"));
+    EXPECT_EQ(namesIn(home), kept);
+    EXPECT_EQ(contentOf(home + "/backup.json"), "{}");
+}
+
+// On a file system without unnamed files (made so in a child process, one per answer such systems give):
+// a new file, a replaced one, a write that fails part way. home/ also holds a stale and a fresh leftover.
+TEST_F(FileServiceTest, WhereUnnamedFilesAreRefusedANamedTemporaryFileIsUsedAndNeverLeftBehind) {
+    const std::string path = home + "/backup.json";
+    for (const int refusal : {EOPNOTSUPP, EISDIR, EINVAL}) {
+        std::filesystem::remove(path);
+        makeOld(root.file("home/.brindle-write-stale", "left"));
+        root.file("home/.brindle-write-fresh", "at work");
+        const auto lines = linesFromChild(
+            [refusal] { return testing::refuseUnnamedFiles(refusal); },
+            [&] {
+                const int unnamed = ::open(home.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+                std::vector<std::string> out = {unnamed < 0 ? systemErrorText(errno) : "unnamed file made"};
+                out.push_back(failureText(files.writeTextFile(path, "first")));
+                out.push_back(contentOf(path));
+                out.push_back(failureText(files.writeTextFile(path, "second")));
+                out.push_back(contentOf(path));
+                std::signal(SIGXFSZ, SIG_IGN);
+                rlimit small{};
+                ::getrlimit(RLIMIT_FSIZE, &small);
+                small.rlim_cur = 16;
+                ::setrlimit(RLIMIT_FSIZE, &small);
+                out.push_back(failureText(files.writeTextFile(path, std::string(1000, 'n'))));
+                out.push_back(contentOf(path));
+                return out;
+            });
+        EXPECT_EQ(lines, (std::vector<std::string>{systemErrorText(refusal), "ok", "first", "ok", "second",
+                                                   "failed to write bytes to file at path: " + path +
+                                                       " with error: File too large (os error 27)",
+                                                   "second"}))
+            << systemErrorText(refusal);
+        EXPECT_EQ(namesIn(home), (std::vector<std::string>{".brindle-write-fresh", "backup.json"}))
+            << systemErrorText(refusal);
+    }
+}
+
+TEST_F(FileServiceTest, OnlyAFolderClosedToNewFilesMakesAWriteGoInPlace) {
+    const std::pair<int, bool> cases[] = {
+        {EACCES, true},  {EPERM, true},   {EROFS, true},   {ENOSPC, false}, {EDQUOT, false},
+        {EMFILE, false}, {ENOENT, false}, {EEXIST, false}, {EIO, false},
+    };
+    for (const auto& [code, inPlace] : cases) EXPECT_EQ(writesInPlaceAfter(code), inPlace) << systemErrorText(code);
+}
+
+// home/closed/ (r-x for all) holds backup.json (rw for its owner, the writer): the file is kept up to date
+// in place, and no new file can be made beside it.
+TEST_F(FileServiceTest, AWritableFileInAFolderClosedToNewFilesIsWrittenInPlace) {
+    using std::filesystem::perms;
+    const perms readable = perms::owner_read | perms::group_read | perms::others_read;
+    const perms enterable = readable | perms::owner_exec | perms::group_exec | perms::others_exec;
+    std::filesystem::permissions(root.path(), enterable | perms::owner_write);
+    const std::string closed = root.folder("home/closed");
+    const std::string backup = root.file("home/closed/backup.json", "the old content, longer than the next");
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(backup.c_str(), kNobody, kNobody), 0);
+    }
+    std::filesystem::permissions(backup, readable | perms::owner_write);
+    std::filesystem::permissions(closed, enterable);
+
+    const auto lines = withoutPrivileges([&] {
+        return std::vector<std::string>{failureText(files.writeTextFile(backup, "shorter")), contentOf(backup),
+                                        failureText(files.writeTextFile(backup, "now longer than it ever was")),
+                                        contentOf(backup),
+                                        failureText(files.writeTextFile(closed + "/new.json", "{}"))};
+    });
+    EXPECT_EQ(lines, (std::vector<std::string>{"ok", "shorter", "ok", "now longer than it ever was",
+                                               "failed to open file at path: " + closed +
+                                                   "/new.json with error: Permission denied (os error 13)"}));
+    EXPECT_EQ(namesIn(closed), std::vector<std::string>{"backup.json"});
+    std::filesystem::permissions(closed, perms::owner_write, std::filesystem::perm_options::add);
 }
 
 }  // namespace

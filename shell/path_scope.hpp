@@ -26,7 +26,9 @@ public:
 
     // The path to open for `path`, or "forbidden path: " + path. "." and ".." are applied to the
     // text first, then the longest part that exists is resolved with links followed, so what is
-    // matched is where the path really leads. Callers must open the returned path, not the given one.
+    // matched is where the path really leads. Callers must open the returned path, not the given one,
+    // and follow no link on the way: it holds none but perhaps a last name that leads nowhere, so a link
+    // met later was swapped in after the check.
     // Safe to call from any thread.
     [[nodiscard]] std::expected<std::string, std::string> resolve(const std::string& path) const;
 

@@ -3,10 +3,9 @@
 #include "core/json_text.hpp"
 #include "core/utf8.hpp"
 
-#include <glib.h>
-
 #include <algorithm>
 #include <cassert>
+#include <charconv>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -40,11 +39,9 @@ std::string shownName(std::string_view name) {
 std::optional<unsigned> utf16UnitAt(std::string_view text, std::size_t at) {
     if (at + 4 > text.size()) return std::nullopt;
     unsigned unit = 0;
-    for (const char c : text.substr(at, 4)) {
-        const int digit = g_ascii_xdigit_value(c);
-        if (digit < 0) return std::nullopt;
-        unit = unit * 16 + static_cast<unsigned>(digit);
-    }
+    const char* end = text.data() + at + 4;
+    const auto read = std::from_chars(text.data() + at, end, unit, 16);
+    if (read.ec != std::errc{} || read.ptr != end) return std::nullopt;
     return unit;
 }
 

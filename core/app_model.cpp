@@ -14,10 +14,11 @@ AppModel::AppModel(KeyValueStore& store, BackupScheduler& backup, Console& conso
     : store_(store), backup_(backup), console_(console) {}
 
 AppModel::HeldList AppModel::read(std::string_view key, RecordList fallback) {
-    auto stored = store_.getList(key);
+    auto stored = store_.readList(key);
     if (!stored) return {std::move(fallback), true};
-    if (!*stored) return {std::move(fallback), false};
-    return {std::move(**stored), false};
+    const auto what = stored->records ? Unreadable::SomeRecords : Unreadable::Whole;
+    const bool kept = stored->unreadable.empty() || store_.keepUnreadable(key, stored->unreadable, what);
+    return {stored->records ? std::move(*stored->records) : std::move(fallback), !kept};
 }
 
 void AppModel::load() {
@@ -38,15 +39,21 @@ void AppModel::reloadAfterRestore() {
     writeBackBoth();
 }
 
-void AppModel::setProjects(RecordList projects) {
-    projects_ = {std::move(projects), false};
-    writeBack(keys::projects, projects_, kProjectsFailure);
+KeyValueStore::Result<void> AppModel::setProjects(RecordList projects) {
+    return replace(projects_, std::move(projects));
 }
 
-void AppModel::setTimeEntries(RecordList timeEntries) {
-    timeEntries_ = {std::move(timeEntries), false};
-    ++timeEntriesVersion_;
-    writeBack(keys::timeEntries, timeEntries_, kTimeEntriesFailure);
+KeyValueStore::Result<void> AppModel::setTimeEntries(RecordList timeEntries) {
+    auto replaced = replace(timeEntries_, std::move(timeEntries));
+    if (replaced) ++timeEntriesVersion_;
+    return replaced;
+}
+
+KeyValueStore::Result<void> AppModel::replace(HeldList& list, RecordList records) {
+    if (!allStorable(records)) return std::unexpected(kTooDeepToStore);
+    list = {std::move(records), false, true};
+    writeUnsaved();
+    return {};
 }
 
 void AppModel::acceptDisclaimer() {
@@ -57,18 +64,25 @@ void AppModel::acceptDisclaimer() {
     backup_.syncLocalStorageToFile();
 }
 
-void AppModel::writeBack(std::string_view key, const HeldList& list, std::string_view failure) {
-    if (list.unread) return;
+void AppModel::write(std::string_view key, HeldList& list, std::string_view failure) {
+    if (list.held || !list.unsaved) return;
     if (const auto stored = store_.setList(key, list.records); !stored) {
         console_.error(std::string(failure) + " " + stored.error());
         return;
     }
+    list.unsaved = false;
     backup_.syncLocalStorageToFile();
 }
 
+void AppModel::writeUnsaved() {
+    write(keys::projects, projects_, kProjectsFailure);
+    write(keys::timeEntries, timeEntries_, kTimeEntriesFailure);
+}
+
 void AppModel::writeBackBoth() {
-    writeBack(keys::projects, projects_, kProjectsFailure);
-    writeBack(keys::timeEntries, timeEntries_, kTimeEntriesFailure);
+    projects_.unsaved = true;
+    timeEntries_.unsaved = true;
+    writeUnsaved();
 }
 
 }  // namespace brindle

@@ -17,6 +17,7 @@ public:
     AppModel(KeyValueStore& store, BackupScheduler& backup, Console& console);
 
     // Reads both lists, the seed projects and no entries standing in for what is absent or unreadable.
+    // Stored text that does not read is handed to the store to keep before the list can be written over it.
     // The page does this each time it starts.
     void load();
     // The page has shown its first frame: tells whether the disclaimer opens (the stored value is not
@@ -30,21 +31,29 @@ public:
     // Changes whenever the entry list is replaced, so views can keep what they derive from it until then.
     [[nodiscard]] std::uint64_t timeEntriesVersion() const { return timeEntriesVersion_; }
     // Take the whole new list and write it back. When both change in one action, projects go first.
-    void setProjects(RecordList projects);
-    void setTimeEntries(RecordList timeEntries);
+    // A list with a record nested too deep to read back is refused (kTooDeepToStore): the list shown stays
+    // and nothing is stored. A failed write keeps the new list shown, and is written again with the next
+    // change of either list.
+    KeyValueStore::Result<void> setProjects(RecordList projects);
+    KeyValueStore::Result<void> setTimeEntries(RecordList timeEntries);
 
     // "Agree": stores the acceptance and schedules a backup; the dialog closes whatever happened.
     void acceptDisclaimer();
 
 private:
-    // A list whose stored value could not be read at all (the store failed, not the text) is not
-    // written back until it changes, so a passing read error cannot replace the user's records.
     struct HeldList {
         RecordList records;
-        bool unread = false;
+        // Not written back until it changes: its stored value could not be read at all (the store failed,
+        // not the text), so a passing read error cannot replace the user's records; or the store could
+        // not keep the text that did not read.
+        bool held = false;
+        // Not stored as it stands: written with the next write of either list.
+        bool unsaved = false;
     };
     HeldList read(std::string_view key, RecordList fallback);
-    void writeBack(std::string_view key, const HeldList& list, std::string_view failure);
+    KeyValueStore::Result<void> replace(HeldList& list, RecordList records);
+    void write(std::string_view key, HeldList& list, std::string_view failure);
+    void writeUnsaved();
     void writeBackBoth();
 
     KeyValueStore& store_;

@@ -3,6 +3,7 @@
 #include "core/records.hpp"
 #include "core/testing/fakes.hpp"
 #include "core/testing/memory_store.hpp"
+#include "core/testing/nested_json.hpp"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,7 @@ TEST_F(AppModelTest, FirstStartShowsTheDisclaimerAndStoresTheSeedAndNoEntries) {
     EXPECT_TRUE(console.lines.empty());
 }
 
+// A fallback is written over text that did not read only after that text was handed to the store to keep.
 TEST_F(AppModelTest, ListsFallBackOnlyWhenTheirTextIsAbsentEmptyOrNoList) {
     struct Case {
         std::optional<std::string_view> stored;
@@ -65,6 +67,7 @@ TEST_F(AppModelTest, ListsFallBackOnlyWhenTheirTextIsAbsentEmptyOrNoList) {
     };
     for (const auto& c : cases) {
         store.entries.clear();
+        store.kept.clear();
         if (c.stored) {
             store.set(keys::projects, *c.stored);
             store.set(keys::timeEntries, *c.stored);
@@ -72,6 +75,12 @@ TEST_F(AppModelTest, ListsFallBackOnlyWhenTheirTextIsAbsentEmptyOrNoList) {
         model.load();
         EXPECT_EQ(listText(model.projects()), c.projects) << c.stored.value_or("<absent>");
         EXPECT_EQ(listText(model.timeEntries()), c.timeEntries) << c.stored.value_or("<absent>");
+        const bool fellBack = c.stored && !c.stored->empty() && c.projects == kSeedText;
+        using Kept = std::vector<std::pair<std::string, std::string>>;
+        const Kept handedOver = fellBack ? Kept{{std::string(keys::projects), std::string(*c.stored)},
+                                                {std::string(keys::timeEntries), std::string(*c.stored)}}
+                                         : Kept{};
+        EXPECT_EQ(store.kept, handedOver) << c.stored.value_or("<absent>");
         (void)model.firstDisplayed();
         EXPECT_EQ(stored(keys::projects), c.projects);
         EXPECT_EQ(stored(keys::timeEntries), c.timeEntries);
@@ -127,13 +136,50 @@ TEST_F(AppModelTest, AFailedWriteKeepsTheNewListInMemoryAndAsksForNoBackup) {
     EXPECT_EQ(stored(keys::projects), kSeedText);
     EXPECT_EQ(stored(keys::timeEntries), "[]");
     EXPECT_EQ(backup.requests, requests);
+    // The entries' change tries the projects again first.
     EXPECT_EQ(console.texts(), (std::vector<std::string>{"Error saving projects to localStorage: disk full",
+                                                         "Error saving projects to localStorage: disk full",
                                                          "Error saving time entries to localStorage: disk full"}));
 
     store.failWrites.clear();
-    model.setProjects(model.projects());  // the next successful write stores the current list
+    model.setProjects(model.projects());  // the next change stores both current lists, each asking for a backup
     EXPECT_EQ(stored(keys::projects), listText(projects));
-    EXPECT_EQ(backup.requests, requests + 1);
+    EXPECT_EQ(stored(keys::timeEntries), listText(model.timeEntries()));
+    EXPECT_EQ(backup.requests, requests + 2);
+}
+
+// The store could not read back a list holding a record nested deeper than kMaxRecordDepth: such a list
+// is refused before anything copies or writes it whole, and neither the lists shown nor the store change.
+TEST_F(AppModelTest, AListTheStoreCouldNotReadBackIsRefusedAndNothingChanges) {
+    model.load();
+    (void)model.firstDisplayed();
+    const int requests = backup.requests;
+    const std::uint64_t version = model.timeEntriesVersion();
+    for (const std::size_t depth : {kMaxRecordDepth + 1, std::size_t{100'000}}) {
+        RecordList projects = model.projects();
+        projects.push_back(makeRecord(testing::projectNested(depth)));
+        const auto refusedProjects = model.setProjects(std::move(projects));
+        ASSERT_FALSE(refusedProjects.has_value()) << depth;
+        EXPECT_EQ(refusedProjects.error(), kTooDeepToStore);
+        const auto refusedEntries = model.setTimeEntries({makeRecord(testing::projectNested(depth))});
+        ASSERT_FALSE(refusedEntries.has_value()) << depth;
+        EXPECT_EQ(refusedEntries.error(), kTooDeepToStore);
+    }
+    EXPECT_EQ(listText(model.projects()), kSeedText);
+    EXPECT_TRUE(model.timeEntries().empty());
+    EXPECT_EQ(model.timeEntriesVersion(), version);
+    EXPECT_EQ(stored(keys::projects), kSeedText);
+    EXPECT_EQ(stored(keys::timeEntries), "[]");
+    EXPECT_EQ(backup.requests, requests);
+    EXPECT_TRUE(console.lines.empty());
+
+    // The deepest list that reads back is stored, and the next start reads it as it was.
+    RecordList deepest = model.projects();
+    deepest.push_back(makeRecord(testing::projectNested(kMaxRecordDepth)));
+    ASSERT_TRUE(model.setProjects(deepest).has_value());
+    model.load();
+    EXPECT_EQ(listText(model.projects()), listText(deepest));
+    EXPECT_TRUE(store.kept.empty());
 }
 
 TEST_F(AppModelTest, ListsThatCouldNotBeReadAreNotWrittenOverUntilTheyChange) {

@@ -318,7 +318,7 @@ void appendIndented(std::string& out, const Json& value, std::size_t depth) {
 
 class Parser {
 public:
-    explicit Parser(std::string_view text) : text_(text) {}
+    Parser(std::string_view text, std::size_t maxDepth) : text_(text), maxDepth_(maxDepth) {}
 
     std::expected<Json, std::string> run() {
         Json value;
@@ -403,7 +403,7 @@ private:
         if (atEnd()) return failed("Unexpected end of input");
         const char c = text_[pos_];
         if (c == '[' || c == '{') {
-            if (stack_.size() >= kMaxJsonDepth) return failed("Nesting too deep");
+            if (stack_.size() >= maxDepth_) return failed("Nesting too deep");
             ++pos_;
             skipWhitespace();
             const char close = c == '[' ? ']' : '}';
@@ -646,6 +646,7 @@ private:
     }
 
     std::string_view text_;
+    std::size_t maxDepth_;
     std::size_t pos_ = 0;
     std::vector<Frame> stack_;
     std::string error_;
@@ -653,7 +654,16 @@ private:
 
 }  // namespace
 
-std::expected<Json, std::string> parseJson(std::string_view text) { return Parser(text).run(); }
+std::expected<Json, std::string> parseJson(std::string_view text, std::size_t maxDepth) {
+    return Parser(text, maxDepth).run();
+}
+
+bool withinJsonDepth(const Json& value, std::size_t maxDepth) {
+    if (!value.is_structured()) return true;
+    if (maxDepth == 0) return false;
+    return std::all_of(value.begin(), value.end(),
+                       [&](const Json& member) { return withinJsonDepth(member, maxDepth - 1); });
+}
 
 void appendJsonText(std::string& out, const Json& value) {
     if (value.is_object()) {

@@ -1,5 +1,7 @@
 #include "core/json_text.hpp"
 
+#include "core/testing/nested_json.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -121,6 +123,33 @@ TEST(JsonText, DeepNestingIsRefusedWithoutExhaustingTheStack) {
     const auto deepest = parseJson(std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']'));
     ASSERT_TRUE(deepest.has_value());
     EXPECT_EQ(toJsonText(*deepest).size(), 2 * kMaxJsonDepth);
+}
+
+// What the reader refuses as too deep is exactly what the depth check refuses, at any limit, and the
+// check walks a value far deeper than any recursion would survive.
+TEST(JsonText, TheDepthCheckAgreesWithTheReader) {
+    struct Case {
+        std::string text;
+        std::size_t depth;  // of arrays and objects
+    };
+    const Case cases[] = {
+        {"7", 0},
+        {"[]", 1},
+        {R"({"a":{}})", 2},
+        {R"([1,{"a":[2,{"b":[]}]},3])", 5},
+        {R"([[[[0]]],{"wide":[1,2,3]},[[[[[["last is deepest"]]]]]]])", 7},
+        {std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']'), kMaxJsonDepth},
+    };
+    for (const auto& c : cases) {
+        const Json value = parseJson(c.text).value();
+        for (const std::size_t limit : {c.depth - (c.depth > 0 ? 1 : 0), c.depth, c.depth + 1}) {
+            const bool fits = c.depth <= limit;
+            EXPECT_EQ(withinJsonDepth(value, limit), fits) << c.text.substr(0, 40) << " within " << limit;
+            EXPECT_EQ(parseJson(c.text, limit).has_value(), fits) << c.text.substr(0, 40) << " read to " << limit;
+        }
+    }
+    EXPECT_FALSE(withinJsonDepth(testing::nestedArrays(1'000'000)));
+    EXPECT_TRUE(withinJsonDepth(testing::nestedArrays(kMaxJsonDepth)));
 }
 
 // ---- Differential test against node's JSON.parse / JSON.stringify ----

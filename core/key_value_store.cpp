@@ -2,14 +2,31 @@
 
 namespace brindle {
 
-KeyValueStore::Result<std::optional<RecordList>> KeyValueStore::getList(std::string_view key) {
+KeyValueStore::Result<StoredList> KeyValueStore::readList(std::string_view key) {
     auto text = get(key);
     if (!text) return std::unexpected(text.error());
-    if (!*text || (*text)->empty()) return std::optional<RecordList>{};
-    return parseRecordList(**text);
+    return *text ? readListText(**text) : StoredList{};
+}
+
+StoredList KeyValueStore::readListText(std::string_view text) {
+    if (text.empty()) return {};
+    auto records = parseRecordList(text);
+    if (!records) return {std::nullopt, std::string(text)};
+    return {std::move(records), {}};
+}
+
+KeyValueStore::Result<std::optional<RecordList>> KeyValueStore::getList(std::string_view key) {
+    auto stored = readList(key);
+    if (!stored) return std::unexpected(stored.error());
+    return std::move(stored->records);
 }
 
 KeyValueStore::Result<void> KeyValueStore::setList(std::string_view key, const RecordList& list) {
+    if (!allStorable(list)) return std::unexpected(kTooDeepToStore);
+    return writeList(key, list);
+}
+
+KeyValueStore::Result<void> KeyValueStore::writeList(std::string_view key, const RecordList& list) {
     return set(key, listText(list));
 }
 
@@ -39,5 +56,7 @@ std::function<KeyValueStore::Result<KeyValueStore::Entries>()> KeyValueStore::sn
     }();
     return [entries = std::move(read)] { return entries; };
 }
+
+bool KeyValueStore::keepUnreadable(std::string_view, std::string_view, Unreadable) { return false; }
 
 }  // namespace brindle

@@ -14,6 +14,22 @@
 
 namespace brindle {
 
+// The refusal of a value nested deeper than the store's reader takes: what is written must read back.
+inline const std::string kTooDeepToStore =
+    "cannot store a value nested more than " + std::to_string(kMaxJsonDepth) + " levels deep";
+
+// A stored record list as far as it could be read.
+struct StoredList {
+    // Nothing when the key is absent or empty, or its text is not a JSON array.
+    std::optional<RecordList> records;
+    // The stored text that could not be read, "" when there is none: the whole text when there are no
+    // records, else the records that could not be read, as a list.
+    std::string unreadable;
+};
+
+// What a reader could not read of a stored value.
+enum class Unreadable { Whole, SomeRecords };
+
 class KeyValueStore {
 public:
     template <typename T>
@@ -31,11 +47,13 @@ public:
     virtual Result<std::optional<std::string>> key(std::size_t index) = 0;
     virtual Result<void> clear() = 0;
 
-    // A record list under `key`: nothing when the key is absent or empty, or its text is not a JSON array.
-    // These go through get and set with the list's JSON text; a store that keeps lists record by record
-    // overrides both, so that storing a changed list costs what changed.
-    virtual Result<std::optional<RecordList>> getList(std::string_view key);
-    virtual Result<void> setList(std::string_view key, const RecordList& list);
+    // A record list under `key`. This one reads get's text as a whole; a store that keeps lists record by
+    // record overrides it and reads every record it can.
+    virtual Result<StoredList> readList(std::string_view key);
+    // Its records alone, for a reader that never writes the list back.
+    Result<std::optional<RecordList>> getList(std::string_view key);
+    // Stores the list, or refuses one with a record that is not storable (kTooDeepToStore) and stores nothing.
+    Result<void> setList(std::string_view key, const RecordList& list);
 
     // Empties the store and stores `entries` in their order. An entry that cannot be stored is left out
     // and listed with its failure; a failure of the whole is the error. A store that can do it in one
@@ -47,6 +65,18 @@ public:
     // is safe from another thread returns one that may run on a worker; this one reads at once and the
     // function hands over what was read.
     virtual std::function<Result<Entries>()> snapshotReader();
+
+    // A reader that could not read the stored text of `key` and falls back to a default hands the text
+    // here before anything may write over it. True when the text is kept somewhere safe; a reader given
+    // false writes nothing over it unless the user changes the value. This store keeps nothing.
+    virtual bool keepUnreadable(std::string_view key, std::string_view text, Unreadable what);
+
+protected:
+    // The list that a stored text holds, read as a whole.
+    static StoredList readListText(std::string_view text);
+    // Stores a list of storable records. This one goes through set with the list's JSON text; a store that
+    // keeps lists record by record overrides it, so that storing a changed list costs what changed.
+    virtual Result<void> writeList(std::string_view key, const RecordList& list);
 };
 
 }  // namespace brindle

@@ -1,10 +1,12 @@
 #include "core/record_list.hpp"
 
-#include "core/json_text.hpp"
+#include <algorithm>
 
 namespace brindle {
 
-Record::Record(Json value) : value_(std::move(value)), text_(toJsonText(value_)) {}
+Record::Record(Json value) : value_(std::move(value)), storable_(withinJsonDepth(value_, kMaxRecordDepth)) {
+    if (storable_) text_ = toJsonText(value_);
+}
 
 RecordPtr makeRecord(Json value) { return std::make_shared<const Record>(std::move(value)); }
 
@@ -20,6 +22,10 @@ std::string listText(const RecordList& list) {
     }
     text += ']';
     return text;
+}
+
+bool allStorable(const RecordList& list) {
+    return std::ranges::all_of(list, [](const RecordPtr& record) { return record->storable(); });
 }
 
 std::optional<RecordList> parseRecordList(std::string_view text) {

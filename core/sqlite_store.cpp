@@ -292,40 +292,50 @@ std::function<KeyValueStore::Result<KeyValueStore::Entries>()> SqliteStore::snap
     };
 }
 
-KeyValueStore::Result<std::optional<RecordList>> SqliteStore::getList(std::string_view key) {
+KeyValueStore::Result<StoredList> SqliteStore::readList(std::string_view key) {
     {
         auto entry = query("SELECT value FROM entries WHERE key = ?");
         entry.bind(key);
         const int found = entry.step();
-        if (found == SQLITE_DONE) return std::optional<RecordList>{};
+        if (found == SQLITE_DONE) return StoredList{};
         if (found != SQLITE_ROW) return std::unexpected(error());
-        if (!entry.isNull(0)) {
-            // Plain text, for instance from a restore: it becomes rows when the list is next stored.
-            if (entry.text(0).empty()) return std::optional<RecordList>{};
-            return parseRecordList(entry.text(0));
-        }
+        // Plain text, for instance from a restore: it becomes rows when the list is next stored.
+        if (!entry.isNull(0)) return readListText(entry.text(0));
     }
     knownLists_.erase(std::string(key));
     KnownList known;
+    std::string unreadable;
     auto rows = query("SELECT seq, record FROM list_records WHERE key = ? ORDER BY seq");
     rows.bind(key);
     int step = 0;
     while ((step = rows.step()) == SQLITE_ROW) {
         const auto text = rows.text(1);
-        auto value = parseJson(text);
-        if (!value) return std::optional<RecordList>{};  // the joined text would not parse either
+        // A record as deep as a whole list would make the list's text unreadable.
+        auto value = parseJson(text, kMaxRecordDepth);
+        if (!value) {
+            unreadable += unreadable.empty() ? '[' : ',';
+            unreadable += text;
+            continue;
+        }
         known.records.push_back(std::make_shared<const Record>(std::move(*value), std::string(text)));
         known.seqs.push_back(rows.integer(0));
     }
     if (step != SQLITE_DONE) return std::unexpected(error());
+    if (!unreadable.empty()) {
+        // Not known, so the next store rewrites the list and the unreadable rows go. With no row that reads,
+        // the unreadable ones are the whole text.
+        unreadable += ']';
+        if (known.records.empty()) return StoredList{std::nullopt, std::move(unreadable)};
+        return StoredList{std::move(known.records), std::move(unreadable)};
+    }
     known.seqOf.reserve(known.records.size());
     for (std::size_t i = 0; i < known.records.size(); ++i) known.seqOf.emplace(known.records[i].get(), known.seqs[i]);
     auto list = known.records;
     knownLists_.emplace(std::string(key), std::move(known));
-    return std::optional<RecordList>(std::move(list));
+    return StoredList{std::move(list), {}};
 }
 
-KeyValueStore::Result<void> SqliteStore::setList(std::string_view key, const RecordList& list) {
+KeyValueStore::Result<void> SqliteStore::writeList(std::string_view key, const RecordList& list) {
     const auto known = knownLists_.find(key);
     if (known == knownLists_.end()) return rewriteList(key, list);
     const auto change = Change::between(known->second, list);

@@ -37,14 +37,18 @@ public:
     Result<std::optional<std::string>> key(std::size_t index) override;
     Result<void> clear() override;
 
-    Result<std::optional<RecordList>> getList(std::string_view key) override;
-    Result<void> setList(std::string_view key, const RecordList& list) override;
+    // Every record row that reads; the rows that do not are left out of the records and given as unreadable,
+    // and the next store of the list replaces them all.
+    Result<StoredList> readList(std::string_view key) override;
 
     // In one transaction: a failure of the whole leaves the old content.
     Result<Entries> replaceAll(const Entries& entries) override;
     // Reads through a connection of its own, so it may run on any thread while this one goes on writing;
     // it sees the store as the last finished write left it.
     std::function<Result<Entries>()> snapshotReader() override;
+
+protected:
+    Result<void> writeList(std::string_view key, const RecordList& list) override;
 
 private:
     class Query;

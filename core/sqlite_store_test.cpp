@@ -1,6 +1,8 @@
 #include "core/sqlite_store.hpp"
 
 #include "core/json_text.hpp"
+#include "core/testing/memory_store.hpp"
+#include "core/testing/nested_json.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -256,6 +258,75 @@ TEST_F(SqliteStoreTest, ReplacingEverythingIsAllOrNothingAndASnapshotReadsWhatIs
     EXPECT_EQ(getText(*store, "entries"), "[\"plain text now\"]");
     ASSERT_TRUE(store->setList("entries", list)) << "a restored list is stored record by record again";
     EXPECT_EQ(getText(*open(), "entries"), listText(list));
+}
+
+// What a store writes it must read back: a list whose text would be nested too deep to read is refused
+// and nothing changes, while the deepest list that reads is stored and read back as it was.
+TEST_F(SqliteStoreTest, EveryStoreRefusesAListItCouldNotReadBack) {
+    testing::MemoryStore memory;
+    const auto onDisk = open();
+    for (KeyValueStore* store : std::initializer_list<KeyValueStore*>{&memory, onDisk.get()}) {
+        const RecordList stored = {entry(1)};
+        ASSERT_TRUE(store->setList("entries", stored));
+        for (const std::size_t depth : {kMaxRecordDepth + 1, std::size_t{100'000}}) {
+            const auto refused = store->setList("entries", {entry(2), makeRecord(testing::projectNested(depth))});
+            ASSERT_FALSE(refused.has_value()) << depth;
+            EXPECT_EQ(refused.error(), kTooDeepToStore);
+            EXPECT_EQ(getText(*store, "entries"), listText(stored));
+        }
+        const RecordList deepest = {entry(2), makeRecord(testing::projectNested(kMaxRecordDepth))};
+        ASSERT_TRUE(store->setList("entries", deepest));
+        const auto read = store->readList("entries").value();
+        ASSERT_TRUE(read.records.has_value());
+        EXPECT_EQ(listText(*read.records), listText(deepest));
+        EXPECT_EQ(read.unreadable, "");
+        EXPECT_TRUE(parseJson(getText(*store, "entries")).has_value());
+    }
+}
+
+// Rows that do not read (damaged on disk, or nested as deep as a whole list may be) are handed back as
+// text and never dropped unseen; the rows that read make the list, and the next store of the list leaves
+// only text that reads.
+TEST_F(SqliteStoreTest, RowsThatDoNotReadAreHandedBackAndGoWithTheNextStore) {
+    const std::string tooDeep = toJsonText(testing::projectNested(kMaxRecordDepth + 1));
+    struct Case {
+        std::vector<std::optional<std::string>> rows;  // what each of three rows is changed to on disk
+        std::optional<std::vector<int>> reads;         // the entries that still read
+        std::string unreadable;
+    };
+    const Case cases[] = {
+        {{std::nullopt, R"({"id":)", std::nullopt}, std::vector{1, 3}, R"([{"id":])"},
+        {{"not json", std::nullopt, tooDeep}, std::vector{2}, "[not json," + tooDeep + "]"},
+        {{"x", "[1", "{}}"}, std::nullopt, "[x,[1,{}}]"},
+    };
+    auto store = open();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file().c_str(), &other), SQLITE_OK);
+    int made = 0;
+    for (const auto& c : cases) {
+        const std::string key = "list" + std::to_string(++made);  // rows numbered 1, 2, 3
+        ASSERT_TRUE(store->setList(key, {entry(1), entry(2), entry(3)}));
+        for (std::size_t row = 0; row < c.rows.size(); ++row) {
+            if (!c.rows[row]) continue;
+            const std::string sql = "UPDATE list_records SET record = '" + *c.rows[row] + "' WHERE key = '" + key +
+                                    "' AND seq = " + std::to_string(row + 1);
+            ASSERT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        }
+        auto read = store->readList(key).value();
+        EXPECT_EQ(read.unreadable, c.unreadable);
+        ASSERT_EQ(read.records.has_value(), c.reads.has_value()) << c.unreadable;
+        RecordList kept;
+        for (const int n : c.reads.value_or(std::vector<int>{})) kept.push_back(entry(n));
+        if (read.records) {
+            EXPECT_EQ(listText(*read.records), listText(kept));
+        } else {
+            EXPECT_EQ(getText(*store, key), c.unreadable) << "the whole text";
+        }
+
+        ASSERT_TRUE(store->setList(key, read.records.value_or(RecordList{})));
+        EXPECT_EQ(getText(*open(), key), listText(kept));
+    }
+    sqlite3_close(other);
 }
 
 TEST_F(SqliteStoreTest, OpeningInAMissingFolderFails) {

@@ -16,6 +16,8 @@ StoredValue::StoredValue(KeyValueStore& store, BackupScheduler& backup, Console&
     auto parsed = parseJson(**text);
     if (!parsed) {
         readFailed(parsed.error());
+        // Whether the store keeps it or not, nothing writes over it before an update.
+        store_.keepUnreadable(key_, **text, Unreadable::Whole);
         return;
     }
     value_ = std::move(*parsed);
@@ -25,15 +27,19 @@ void StoredValue::readFailed(const std::string& error) {
     console_.error("Error reading localStorage key \"" + key_ + "\": " + error);
 }
 
-void StoredValue::update(Json value) {
+KeyValueStore::Result<void> StoredValue::update(Json value) {
+    if (!withinJsonDepth(value)) return std::unexpected(kTooDeepToStore);
     value_ = std::move(value);
     if (const auto stored = store_.set(key_, toJsonText(value_)); !stored) {
         console_.error("Error setting localStorage key \"" + key_ + "\": " + stored.error());
-        return;
+        return {};
     }
     backup_.syncLocalStorageToFile();
+    return {};
 }
 
-void StoredValue::update(const std::function<Json(const Json&)>& change) { update(change(value_)); }
+KeyValueStore::Result<void> StoredValue::update(const std::function<Json(const Json&)>& change) {
+    return update(change(value_));
+}
 
 }  // namespace brindle

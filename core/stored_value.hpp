@@ -1,6 +1,7 @@
 #pragma once
 // A JSON value bound to one store key with a default: read once when made, and on every update kept,
 // stored as JSON text and followed by a backup. Failures go to the console; the value shown stays.
+// Stored text that does not read is handed to the store to keep before an update can write over it.
 
 #include "core/backup_scheduler.hpp"
 #include "core/json.hpp"
@@ -17,9 +18,11 @@ public:
     StoredValue(KeyValueStore& store, BackupScheduler& backup, Console& console, std::string key, Json fallback);
 
     [[nodiscard]] const Json& value() const { return value_; }
-    void update(Json value);
+    // A value nested deeper than the store reads back is refused (kTooDeepToStore): the value shown stays
+    // and nothing is stored. A failed write keeps the new value shown; the next update stores it whole.
+    KeyValueStore::Result<void> update(Json value);
     // `change` gets the value as last shown.
-    void update(const std::function<Json(const Json&)>& change);
+    KeyValueStore::Result<void> update(const std::function<Json(const Json&)>& change);
 
 private:
     void readFailed(const std::string& error);

@@ -3,6 +3,7 @@
 #include "core/records.hpp"
 #include "core/testing/fakes.hpp"
 #include "core/testing/memory_store.hpp"
+#include "core/testing/nested_json.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,8 @@ TEST_F(StoredValueTest, ReadsTheStoredJsonOrFallsBackToTheDefault) {
         }
     }
     EXPECT_EQ(store.get(keys::headerBlock).value(), "Acme Ltd");  // the bad text waits for the next update
+    using Kept = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(store.kept, (Kept{{std::string(keys::headerBlock), "Acme Ltd"}})) << "handed to the store to keep";
 
     store.failReads = "SecurityError";
     EXPECT_EQ(make().value(), "");
@@ -74,6 +77,28 @@ TEST_F(StoredValueTest, AFailedUpdateKeepsTheValueShownAndTheOldStoredText) {
     EXPECT_EQ(backup.requests, 0);
     EXPECT_EQ(console.texts(), std::vector<std::string>{
                                    "Error setting localStorage key \"timeTracker_headerBlock\": QuotaExceededError"});
+}
+
+// What the store could not read back is refused before it is written: the value shown stays and the
+// store keeps its text. The deepest value that reads back is stored and read back as it was.
+TEST_F(StoredValueTest, AValueTooDeepToReadBackIsRefused) {
+    store.set(keys::headerBlock, R"("old")");
+    auto value = make();
+    for (const std::size_t depth : {kMaxJsonDepth + 1, std::size_t{100'000}}) {
+        const auto refused = value.update(testing::nestedArrays(depth));
+        ASSERT_FALSE(refused.has_value()) << depth;
+        EXPECT_EQ(refused.error(), kTooDeepToStore);
+        const auto refusedChange = value.update([&](const Json&) { return testing::nestedArrays(depth); });
+        ASSERT_FALSE(refusedChange.has_value()) << depth;
+    }
+    EXPECT_EQ(value.value(), "old");
+    EXPECT_EQ(store.get(keys::headerBlock).value(), R"("old")");
+    EXPECT_EQ(backup.requests, 0);
+    EXPECT_TRUE(console.lines.empty());
+
+    ASSERT_TRUE(value.update(testing::nestedArrays(kMaxJsonDepth)).has_value());
+    EXPECT_EQ(make().value(), testing::nestedArrays(kMaxJsonDepth));
+    EXPECT_TRUE(store.kept.empty());
 }
 
 }  // namespace

@@ -57,13 +57,13 @@ std::string TimeTracker::onProjectAdd(std::string_view name, std::string_view co
     return id;
 }
 
-void TimeTracker::onProjectUpdate(std::string_view id, const Json& fields) {
+KeyValueStore::Result<void> TimeTracker::onProjectUpdate(std::string_view id, const Json& fields) {
     RecordList projects;
     for (const auto& project : model_.projects()) {
         projects.push_back(ProjectRecord(project->json()).id() == id ? makeRecord(withFields(project->json(), fields))
                                                                      : project);
     }
-    model_.setProjects(std::move(projects));
+    return model_.setProjects(std::move(projects));
 }
 
 void TimeTracker::onProjectDelete(std::string_view id) {

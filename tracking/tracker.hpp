@@ -34,7 +34,8 @@ public:
     void onProjectSelect(std::optional<std::string> id);
     // Appends a project with a new id (the current time); returns the id.
     std::string onProjectAdd(std::string_view name, std::string_view color);
-    void onProjectUpdate(std::string_view id, const Json& fields);
+    // Refused, with nothing changed, when the fields nest deeper than the store keeps.
+    KeyValueStore::Result<void> onProjectUpdate(std::string_view id, const Json& fields);
     // Projects first, then the project's entries, then the selection.
     void onProjectDelete(std::string_view id);
 

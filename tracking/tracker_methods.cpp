@@ -165,8 +165,7 @@ void addTrackerMethods(Channel& channel, TimeTracker& tracker) {
         const auto fields = Params(params).value("fields");
         if (!fields) return std::unexpected(fields.error());
         if (!fields->is_object()) return std::unexpected("invalid args: `fields` must be an object");
-        tracker.onProjectUpdate(*id, *fields);
-        return {};
+        return tracker.onProjectUpdate(*id, *fields);
     });
     add(channel, "tracker.deleteProject", tracker, [&tracker](const Json& params) -> Done {
         const auto id = Params(params).string("id");

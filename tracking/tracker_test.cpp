@@ -3,6 +3,7 @@
 #include "core/records.hpp"
 #include "core/testing/fakes.hpp"
 #include "core/testing/memory_store.hpp"
+#include "core/testing/nested_json.hpp"
 
 #include <gtest/gtest.h>
 
@@ -157,11 +158,17 @@ TEST_F(TrackerTest, DeletingCellsWithoutOwnEntriesStoresNothing) {
 TEST_F(TrackerTest, ProjectsAreAddedWithATimeIdAndUpdatedInPlace) {
     tracker.open();
     EXPECT_EQ(tracker.onProjectAdd("  New  ", "yellow"), "1704704400000");
-    tracker.onProjectUpdate("1", Json{{"rate", 75}, {"name", "Alpha 2"}});
-    EXPECT_EQ(stored(keys::projects),
-              R"([{"id":"1","name":"Alpha 2","color":"blue","defaultWorkDescription":"Dev","rate":75},)"
-              R"({"id":"2","name":"Beta","color":"green"},)"
-              R"({"id":"1704704400000","name":"  New  ","color":"yellow"}])");
+    EXPECT_TRUE(tracker.onProjectUpdate("1", Json{{"rate", 75}, {"name", "Alpha 2"}}));
+    const std::string updated = R"([{"id":"1","name":"Alpha 2","color":"blue","defaultWorkDescription":"Dev","rate":75},)"
+                                R"({"id":"2","name":"Beta","color":"green"},)"
+                                R"({"id":"1704704400000","name":"  New  ","color":"yellow"}])";
+    EXPECT_EQ(stored(keys::projects), updated);
+
+    // A field the store could not read back is refused, and nothing changes.
+    const auto refused = tracker.onProjectUpdate("2", Json{{"notes", testing::nestedArrays(1500)}});
+    EXPECT_EQ(refused, std::unexpected("cannot store a value nested more than 1000 levels deep"));
+    EXPECT_EQ(stored(keys::projects), updated);
+    EXPECT_EQ(tracker.projects().size(), 3u);
 }
 
 TEST_F(TrackerTest, DeletingAProjectStoresProjectsThenEntriesThenDropsTheSelection) {

@@ -1,10 +1,11 @@
 #pragma once
 // Fakes of the host services for unit tests: a fixed clock, a manual timer, an inline worker,
-// a console that records its lines, scripted dialogs, an in-memory file system and a time zone
-// set for one test.
+// a console that records its lines, scripted dialogs, an in-memory file system, an in-memory recovery
+// folder and a time zone set for one test.
 
 #include "core/backup_scheduler.hpp"
 #include "core/platform.hpp"
+#include "core/recovery_folder.hpp"
 
 #include <cstdlib>
 #include <ctime>
@@ -186,6 +187,20 @@ private:
     static std::string missing(const std::string& path) {
         return "failed to open file at path: " + path + " with error: No such file or directory (os error 2)";
     }
+};
+
+// Kept texts in memory, each under a path of its own; while `failure` is set, every keep fails with it.
+class MemoryRecoveryFolder final : public RecoveryFolder {
+public:
+    std::expected<std::string, std::string> keep(std::string_view key, std::string_view text) override {
+        if (failure) return std::unexpected(*failure);
+        auto path = "/data/recovered/" + std::string(key) + "-" + std::to_string(files.size() + 1) + ".json";
+        files.emplace_back(path, std::string(text));
+        return path;
+    }
+
+    std::vector<std::pair<std::string, std::string>> files;  // path, text
+    std::optional<std::string> failure;
 };
 
 // The local calendar follows the process time zone: this sets TZ for one test and restores it.

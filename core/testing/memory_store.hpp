@@ -47,8 +47,14 @@ public:
         entries.clear();
         return {};
     }
+    // Holds on to every unreadable text handed over, as a store that keeps them would.
+    bool keepUnreadable(std::string_view key, std::string_view text, Unreadable) override {
+        kept.emplace_back(std::string(key), std::string(text));
+        return true;
+    }
 
     std::vector<std::pair<std::string, std::string>> entries;
+    std::vector<std::pair<std::string, std::string>> kept;  // key -> unreadable text handed over
     std::map<std::string, std::string> failWrites;  // key -> failure text for set/remove
     std::optional<std::string> failReads;           // every get fails with this text
 };

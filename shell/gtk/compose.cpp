@@ -3,6 +3,7 @@
 #include "core/app_methods.hpp"
 #include "core/backup_methods.hpp"
 #include "core/backup_sync.hpp"
+#include "core/guarded_store.hpp"
 #include "core/sqlite_store.hpp"
 
 #include "shell/file_service.hpp"
@@ -15,22 +16,19 @@
 #include "invoicing/logo_methods.hpp"
 #include "tracking/tracker_methods.hpp"
 
-#include <iostream>
-
 namespace brindle {
 
-std::unique_ptr<Application> compose(const HostServices& host) {
-    auto app = std::make_unique<Application>();
-
-    // The store first: without it there is nothing to show.
+std::expected<std::unique_ptr<KeyValueStore>, std::string> openStore(const std::filesystem::path& dataFolder) {
     std::error_code folderError;
-    std::filesystem::create_directories(host.dataFolder, folderError);
-    auto store = SqliteStore::open(host.dataFolder / "store.sqlite");
-    if (!store) {
-        std::cerr << "error while running the application: " << store.error() << std::endl;
-        return nullptr;
+    std::filesystem::create_directories(dataFolder, folderError);
+    if (folderError) {
+        return std::unexpected("cannot create the store folder " + dataFolder.string() + ": " + folderError.message());
     }
-    app->store = std::move(*store);
+    return SqliteStore::open(dataFolder / "store.sqlite");
+}
+
+std::unique_ptr<Application> compose(const HostServices& host, std::unique_ptr<KeyValueStore> storeFile) {
+    auto app = std::make_unique<Application>();
 
     // The DialogService and the FileService, in that order.
     app->scope = std::make_unique<PathScope>(PathScope::userFolders());
@@ -41,6 +39,11 @@ std::unique_ptr<Application> compose(const HostServices& host) {
     addDialogMethods(host.channel, *app->dialogs);
     addFileMethods(host.channel, *files, host.background);
     app->files = std::move(files);
+
+    // The store as every service uses it: failures and unreadable text reach the user.
+    app->storeFile = std::move(storeFile);
+    app->recovered = std::make_unique<DiskRecoveryFolder>(host.dataFolder / "recovered", host.clock);
+    app->store = std::make_unique<GuardedStore>(*app->storeFile, *app->recovered, *app->dialogs, host.console);
 
     app->backupLocation = std::make_unique<BackupLocation>(*app->store, host.console);
     app->backup = std::make_unique<BackupSync>(*app->store, *app->backupLocation, *app->dialogs, *app->files,

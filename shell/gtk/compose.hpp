@@ -8,6 +8,7 @@
 #include "core/backup_scheduler.hpp"
 #include "core/key_value_store.hpp"
 #include "core/platform.hpp"
+#include "core/recovery_folder.hpp"
 #include "invoicing/invoice_manager.hpp"
 #include "invoicing/invoice_pdf_writer.hpp"
 #include "invoicing/logo_store.hpp"
@@ -15,9 +16,11 @@
 #include "shell/path_scope.hpp"
 #include "tracking/tracker.hpp"
 
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 typedef struct _GtkWindow GtkWindow;
 
@@ -30,7 +33,7 @@ struct HostServices {
     Console& console;
     EventSink& events;
     Channel& channel;
-    std::filesystem::path dataFolder;          // private to the application: the store lives here
+    std::filesystem::path dataFolder;          // private to the application: the store lives here, opened by openStore
     std::function<GtkWindow*()> mainWindow;    // dialogs attach to it; null until the window exists
     std::function<std::unique_ptr<Dialogs>()> scriptedDialogs;  // the e2e host's stand-in for native dialogs
 };
@@ -40,6 +43,8 @@ struct Application {
     std::unique_ptr<PathScope> scope;  // before the services that use it, so it outlives them
     std::unique_ptr<Dialogs> dialogs;
     std::unique_ptr<Files> files;
+    std::unique_ptr<KeyValueStore> storeFile;   // the store on disk; the services use `store`, which guards it
+    std::unique_ptr<RecoveryFolder> recovered;  // beside the store: the text it could not read
     std::unique_ptr<KeyValueStore> store;
     std::unique_ptr<BackupLocation> backupLocation;
     std::unique_ptr<BackupScheduler> backup;
@@ -51,7 +56,11 @@ struct Application {
     std::unique_ptr<InvoiceManager> invoices;
 };
 
-// Nothing, after writing the reason to standard error, when the store cannot be opened.
-std::unique_ptr<Application> compose(const HostServices& host);
+// The store in the data folder, made when missing, or why it cannot be opened. Start-up opens it before
+// anything else is shown: without it there is nothing to show.
+std::expected<std::unique_ptr<KeyValueStore>, std::string> openStore(const std::filesystem::path& dataFolder);
+
+// `storeFile` is what openStore opened in the host's data folder.
+std::unique_ptr<Application> compose(const HostServices& host, std::unique_ptr<KeyValueStore> storeFile);
 
 }  // namespace brindle

@@ -3,7 +3,6 @@
 #include <glib.h>
 
 #include <chrono>
-#include <thread>
 
 namespace brindle {
 
@@ -55,22 +54,52 @@ void postToMainLoop(std::function<void()> task) {
         boxed, [](void* data) { delete static_cast<std::function<void()>*>(data); });
 }
 
+struct ThreadBackground::Task {
+    std::function<void()> work;
+    std::function<void()> done;
+};
+
+std::expected<std::unique_ptr<ThreadBackground>, std::string> ThreadBackground::start() {
+    auto background = std::unique_ptr<ThreadBackground>(new ThreadBackground(nullptr));
+    GError* error = nullptr;
+    // Exclusive: all its threads start now and stay, so a push never has to create one.
+    background->pool_ = g_thread_pool_new(perform, background.get(), kThreads, TRUE, &error);
+    if (error != nullptr) {
+        std::string message = std::string("the worker threads could not be started: ") + error->message;
+        g_error_free(error);
+        if (background->pool_ != nullptr) g_thread_pool_free(background->pool_, TRUE, FALSE);
+        background->pool_ = nullptr;
+        return std::unexpected(std::move(message));
+    }
+    return background;
+}
+
+ThreadBackground::~ThreadBackground() {
+    // Queued work is dropped and running work is not waited for: waitForIdle decided that.
+    if (pool_ != nullptr) g_thread_pool_free(pool_, TRUE, FALSE);
+}
+
 void ThreadBackground::run(std::function<void()> work, std::function<void()> done) {
     {
         const std::lock_guard lock(mutex_);
-        ++running_;
+        ++pending_;
     }
-    std::thread([this, work = std::move(work), done = std::move(done)]() mutable {
-        work();
-        postToMainLoop(std::move(done));
-        const std::lock_guard lock(mutex_);
-        if (--running_ == 0) idle_.notify_all();
-    }).detach();
+    // An exclusive pool only queues: the push cannot fail.
+    g_thread_pool_push(pool_, new Task{std::move(work), std::move(done)}, nullptr);
 }
 
-void ThreadBackground::waitForIdle() {
+void ThreadBackground::perform(void* data, void* self) {
+    const std::unique_ptr<Task> task(static_cast<Task*>(data));
+    auto& background = *static_cast<ThreadBackground*>(self);
+    task->work();
+    postToMainLoop(std::move(task->done));
+    const std::lock_guard lock(background.mutex_);
+    if (--background.pending_ == 0) background.idle_.notify_all();
+}
+
+bool ThreadBackground::waitForIdle(std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return running_ == 0; });
+    return idle_.wait_for(lock, limit, [this] { return pending_ == 0; });
 }
 
 }  // namespace brindle

@@ -3,9 +3,15 @@
 
 #include "core/platform.hpp"
 
+#include <chrono>
 #include <condition_variable>
+#include <expected>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <string>
+
+using GThreadPool = struct _GThreadPool;
 
 namespace brindle {
 
@@ -27,17 +33,33 @@ private:
     Id lastId_ = 0;
 };
 
-// Work on a thread of its own; the continuation is posted back to the main loop.
+// Work on a small, fixed set of threads started with it, queued when they are all busy: however many
+// calls arrive, no more threads are made, and none has to be made later (which could fail) to run one.
+// The continuation is posted back to the main loop.
 class ThreadBackground final : public Background {
 public:
+    static constexpr int kThreads = 4;
+
+    // The failure when the threads could not be started; nothing can run then.
+    static std::expected<std::unique_ptr<ThreadBackground>, std::string> start();
+    ~ThreadBackground() override;
+    ThreadBackground(const ThreadBackground&) = delete;
+    ThreadBackground& operator=(const ThreadBackground&) = delete;
+
     void run(std::function<void()> work, std::function<void()> done) override;
-    // Blocks until every work item has finished, so nothing it uses is destroyed under it.
-    void waitForIdle();
+    // Waits until every queued and running work item has finished, so nothing it uses is destroyed under
+    // it, or until `limit` has passed: false then, and the work still running must be left alone.
+    bool waitForIdle(std::chrono::milliseconds limit);
 
 private:
+    struct Task;
+    explicit ThreadBackground(GThreadPool* pool) : pool_(pool) {}
+    static void perform(void* task, void* self);
+
+    GThreadPool* pool_;
     std::mutex mutex_;
     std::condition_variable idle_;
-    int running_ = 0;
+    int pending_ = 0;
 };
 
 // Runs `task` on the main loop's thread at its next iteration. Safe from any thread.

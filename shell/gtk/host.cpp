@@ -14,6 +14,8 @@
 #include <pthread.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -105,15 +107,19 @@ struct Host {
     std::unique_ptr<DiagnosticLog> log;
     SystemClock clock;
     MainLoopTimer timer;
-    ThreadBackground background;
+    std::unique_ptr<ThreadBackground> background;
     PageEvents events;
     PageConsole console{events};
     std::unique_ptr<Channel> channel;
+    std::filesystem::path dataFolder;
+    std::unique_ptr<KeyValueStore> storeFile;  // opened before the window, handed to compose()
     std::unique_ptr<Application> app;
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
-    bool failed = false;
 };
+
+// How long quitting waits for file work still running.
+constexpr std::chrono::seconds kWorkGracePeriod{10};
 
 // GLib allows one log writer per process, so it reaches the log through this pointer.
 DiagnosticLog* activeLog = nullptr;
@@ -427,22 +433,19 @@ void openMainWindow(GtkApplication* application, gpointer data) {
     gtk_widget_show_all(host.window);
     gtk_window_present(GTK_WINDOW(host.window));
 
-    host.app = compose(HostServices{
-        .clock = host.clock,
-        .timer = host.timer,
-        .background = host.background,
-        .console = host.console,
-        .events = host.events,
-        .channel = *host.channel,
-        .dataFolder = std::filesystem::path(g_get_user_data_dir()) / identity::identifier,
-        .mainWindow = [&host] { return GTK_WINDOW(host.window); },
-        .scriptedDialogs = host.options.scriptedDialogs,
-    });
-    if (!host.app) {  // compose() has said why on standard error
-        host.failed = true;
-        g_application_quit(G_APPLICATION(application));
-        return;
-    }
+    host.app = compose(
+        HostServices{
+            .clock = host.clock,
+            .timer = host.timer,
+            .background = *host.background,
+            .console = host.console,
+            .events = host.events,
+            .channel = *host.channel,
+            .dataFolder = host.dataFolder,
+            .mainWindow = [&host] { return GTK_WINDOW(host.window); },
+            .scriptedDialogs = host.options.scriptedDialogs,
+        },
+        std::move(host.storeFile));
     logRecord("brindle::host", LogLevel::Info, "main window opened");
 }
 
@@ -467,6 +470,25 @@ GLogWriterOutput writeGLibRecord(GLogLevelFlags level, const GLogField* fields, 
     return G_LOG_WRITER_HANDLED;
 }
 
+// Someone who started the application from a menu sees no standard error: with a display, the reason is
+// also shown in a message box before the process ends. Without one GTK cannot start, and standard error
+// is all there is.
+int failStartup(GtkApplication* application, const std::string& reason) {
+    std::cerr << "error while running the application: " << reason << std::endl;
+    if (gtk_init_check(nullptr, nullptr)) {
+        const std::string title = std::string(identity::productName) + " could not start";
+        GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s",
+                                                title.c_str());
+        gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s", reason.c_str());
+        gtk_window_set_title(GTK_WINDOW(box), identity::productName.data());
+        gtk_dialog_run(GTK_DIALOG(box));  // no main loop runs yet
+        gtk_widget_destroy(box);
+    }
+    activeLog = nullptr;
+    g_object_unref(application);
+    return startupFailure;
+}
+
 }  // namespace
 
 int runHost(const HostOptions& options) {
@@ -487,26 +509,36 @@ int runHost(const HostOptions& options) {
     }
     host.context = std::move(*context);
     host.channel = std::make_unique<Channel>(host.context->permissions);
+    auto background = ThreadBackground::start();
+    if (!background) return failStartup(application, background.error());
+    host.background = std::move(*background);
 
-    // 6. Run: the log first, so every later service can write to it; then the window and the page.
+    // 6. Run: the log first, so every later service can write to it; then the store, without which there
+    // is nothing to show; then the window and the page.
     auto log = DiagnosticLog::open(logFolder, std::string(identity::productName) + ".log");
-    if (!log) {
-        std::cerr << "error while running the application: " << log.error() << std::endl;
-        g_object_unref(application);
-        return startupFailure;
-    }
+    if (!log) return failStartup(application, log.error());
     host.log = std::move(*log);
     activeLog = host.log.get();
     g_log_set_writer_func(writeGLibRecord, nullptr, nullptr);
     logRecord("brindle::host", LogLevel::Info,
               std::string(identity::productName) + " " + std::string(identity::version) + " starting");
 
+    host.dataFolder = std::filesystem::path(g_get_user_data_dir()) / identity::identifier;
+    auto store = openStore(host.dataFolder);
+    if (!store) return failStartup(application, store.error());
+    host.storeFile = std::move(*store);
+
     g_signal_connect(application, "activate", G_CALLBACK(openMainWindow), &host);
     const int status = g_application_run(G_APPLICATION(application), 0, nullptr);
-    host.background.waitForIdle();  // a backup still being written finishes before its services go
+    // A backup still being written finishes before its services go. Work that never ends must not keep
+    // the program from ending: after the grace period it is left running and the process ends at once,
+    // without taking apart what that work still uses.
+    if (!host.background->waitForIdle(kWorkGracePeriod)) {
+        logRecord("brindle::host", LogLevel::Warn, "stopped with file work still running");
+        std::_Exit(status == 0 ? 0 : startupFailure);
+    }
     host.app.reset();
     g_object_unref(application);
-    if (host.failed) return startupFailure;
     if (host.window == nullptr && status == 0) {
         std::cerr << "error while running the application: the main window could not be created" << std::endl;
         return startupFailure;

@@ -1,28 +1,30 @@
 #!/usr/bin/env python3
 """Kill soak of the file service's writes.
 
-Each round starts the writer (kill_soak_writer.cpp), which makes change after change to one file through
-the file service and acknowledges each, kills it with SIGKILL at a random moment, and checks what it left:
-every acknowledged change is in the file, the file is one whole version (never a torn one), and no
-temporary file of ours is beside it. Every other round runs the writer as on a file system without unnamed
+Each round starts the writer (kill_soak_writer.cpp), which makes change after change, each stored in the
+SQLite store and then written as one file through the file service, and acknowledges each; kills it with
+SIGKILL at a random moment; and checks what it left: every acknowledged change is in the store and in the
+file, the file is one whole version (never a torn one), and no temporary file of ours is beside it. Every other round runs the writer as on a file system without unnamed
 temporary files, where a kill during a write leaves its named temporary file: such leftovers are aged past
 the minute after which a write removes them, and must be gone once the next round has written. A last
 round in each mode runs to its end and must leave no leftover at all.
 
 Not part of ctest: a thousand rounds take about a minute. Kills only the writers it starts, by their id.
 
-    cmake --build build/files --target kill_soak_writer
-    tests/soak/kill_soak.py build/files [--rounds 1000] [--max-delay-ms 60] [--seed 1]
+    cmake --build build/ci --target kill_soak_writer
+    tests/soak/kill_soak.py build/ci [--rounds 1000] [--max-delay-ms 60] [--seed 1]
 """
 
 import argparse
 import os
 import random
 import signal
+import sqlite3
 import subprocess
 import sys
 import tempfile
 import time
+from contextlib import closing
 from pathlib import Path
 
 TEMPORARY_PREFIX = ".brindle-write-"
@@ -62,6 +64,7 @@ class Soak:
             "rounds": 0,
             "acknowledged changes": 0,
             "lost changes": 0,
+            "lost store changes": 0,
             "torn files": 0,
             "kills before the first acknowledgement": 0,
             "unacknowledged change found written": 0,
@@ -72,6 +75,15 @@ class Soak:
             "leftovers at the end": 0,
         }
         self.aged = set()  # leftovers made stale, to be removed by the next write
+
+    def stored_change(self):
+        """The last change the store holds, as a new process opening it after the kill sees it."""
+        try:
+            with closing(sqlite3.connect(self.folder / "store.sqlite")) as store:
+                row = store.execute("SELECT value FROM entries WHERE key = 'change'").fetchone()
+        except sqlite3.OperationalError:  # killed before the store had its tables
+            return 0
+        return int(row[0]) if row else 0
 
     def run_writer(self, named, delay=None, changes=None):
         """Runs one writer, killed after `delay` seconds or left to make `changes`; its acknowledged changes."""
@@ -117,6 +129,10 @@ class Soak:
         elif found > acknowledged:
             f["unacknowledged change found written"] += 1
         self.change = found
+        stored = self.stored_change()
+        if stored < acknowledged:
+            f["lost store changes"] += acknowledged - stored
+            print(f"round {f['rounds']}: the store holds change {stored} after {acknowledged}", file=sys.stderr)
 
         left = set(leftovers(self.folder))
         if acks:
@@ -173,7 +189,7 @@ def main():
 
     for name, value in figures.items():
         print(f"{name}: {value}")
-    failures = ("lost changes", "torn files", "writer failures", "leftovers not removed by the next write",
+    failures = ("lost changes", "lost store changes", "torn files", "writer failures", "leftovers not removed by the next write",
                 "leftovers at the end")
     sys.exit(1 if any(figures[name] for name in failures) else 0)
 

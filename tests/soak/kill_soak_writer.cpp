@@ -1,12 +1,15 @@
-// The writer that kill_soak.py starts and kills: change after change to one file through the file service,
-// each acknowledged on standard output once its write has returned.
+// The writer that kill_soak.py starts and kills: change after change, each stored in the store and then
+// written as the whole file through the file service, as a change and its backup are, and acknowledged on
+// standard output once both have returned.
 //
 //   kill_soak_writer FOLDER [--unnamed-refused] [--changes N]
 //
 // FOLDER/soak.txt must hold a whole version: the version of change n is lines 1 to n and "end n". The
-// writer reads it, then writes the next versions, printing "ack N" after each, until it is killed or has
-// made N changes. --unnamed-refused makes the file system look like one without unnamed files.
+// store FOLDER/store.sqlite holds the number of the last change under "change". The writer reads the
+// file, then makes the next changes, printing "ack N" after each, until it is killed or has made N
+// changes. --unnamed-refused makes the file system look like one without unnamed files.
 
+#include "core/sqlite_store.hpp"
 #include "shell/file_service.hpp"
 #include "shell/testing/refuse_unnamed_files.hpp"
 
@@ -74,6 +77,11 @@ int main(int argc, char** argv) {
     }
     const brindle::PathScope scope(brindle::ScopeFolders{.home = folder, .documents = "", .downloads = ""});
     brindle::FileService files(scope);
+    auto store = brindle::SqliteStore::open(folder + "/store.sqlite");
+    if (!store) {
+        say("store failed: " + store.error());
+        return 1;
+    }
     const std::string path = folder + "/soak.txt";
     const auto text = files.readTextFile(path);
     if (!text) {
@@ -86,7 +94,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (long made = 0; changes < 0 || made < changes; ++made) {
-        const auto written = files.writeTextFile(path, versionText(++change));
+        const auto stored = (*store)->set("change", std::to_string(++change));
+        if (!stored) {
+            say("store failed: " + stored.error());
+            return 1;
+        }
+        const auto written = files.writeTextFile(path, versionText(change));
         if (!written) {
             say("write failed: " + written.error());
             return 1;

@@ -7,12 +7,12 @@
 #include "invoicing/png_decoder.hpp"
 #include "invoicing/testing/png_maker.hpp"
 
+#include <malloc.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -74,8 +74,8 @@ int main() {
     using namespace brindle;
     using testing::PngSpec;
     const auto large = testing::makePng({10'000, 10'000, PNG_COLOR_TYPE_RGBA, 8, false, PngSpec::Pattern::Logo});
-    const auto reference = testing::makePng({kInvoiceLogoPixels, kInvoiceLogoPixels, PNG_COLOR_TYPE_RGBA, 8, false,
-                                             PngSpec::Pattern::Logo});
+    const auto reference = testing::makePng(
+        {kInvoiceLogoPixels, kInvoiceLogoPixels, PNG_COLOR_TYPE_RGBA, 8, false, PngSpec::Pattern::Logo});
     std::vector<Sample> largeSamples, referenceSamples;
     for (int round = 0; round < kRounds; ++round) {  // alternated, so both see the same load
         referenceSamples.push_back(decodeOnce(reference));

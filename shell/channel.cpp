@@ -45,8 +45,12 @@ std::optional<unsigned> utf16UnitAt(std::string_view text, std::size_t at) {
     return unit;
 }
 
-bool isHighSurrogate(std::optional<unsigned> unit) { return unit && *unit >= 0xD800 && *unit <= 0xDBFF; }
-bool isLowSurrogate(std::optional<unsigned> unit) { return unit && *unit >= 0xDC00 && *unit <= 0xDFFF; }
+bool isHighSurrogate(std::optional<unsigned> unit) {
+    return unit && *unit >= 0xD800 && *unit <= 0xDBFF;
+}
+bool isLowSurrogate(std::optional<unsigned> unit) {
+    return unit && *unit >= 0xDC00 && *unit <= 0xDFFF;
+}
 
 // The page's JSON.stringify writes a lone UTF-16 surrogate of pasted text as a backslash-u escape, which a strict
 // reader refuses; it reads as U+FFFD, as an invalid UTF-8 byte does.
@@ -63,8 +67,8 @@ std::string withLoneSurrogatesReplaced(std::string text) {
             continue;
         }
         const auto unit = utf16UnitAt(text, i + 2);
-        const bool paired = isHighSurrogate(unit) && text.compare(i + 6, 2, "\\u") == 0 &&
-                            isLowSurrogate(utf16UnitAt(text, i + 8));
+        const bool paired =
+            isHighSurrogate(unit) && text.compare(i + 6, 2, "\\u") == 0 && isLowSurrogate(utf16UnitAt(text, i + 8));
         if (paired) {
             i += 11;
             continue;
@@ -97,11 +101,13 @@ ReadCall readCall(std::string_view message) {
 }
 
 std::size_t characterCount(std::string_view text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }));
 }
 
-bool tooLong(std::string_view text) { return text.size() > kMaxTextCharacters && characterCount(text) > kMaxTextCharacters; }
+bool tooLong(std::string_view text) {
+    return text.size() > kMaxTextCharacters && characterCount(text) > kMaxTextCharacters;
+}
 
 // Whether any name or text inside `value` is too long. Calls nest at most kMaxJsonDepth levels.
 bool holdsTooLongText(const Json& value) {
@@ -136,8 +142,8 @@ void Channel::receive(std::string_view message, std::function<void(std::string)>
         return;
     }
     if (tooDeep) {
-        send(replyText(id, std::unexpected("malformed message: nested deeper than " + std::to_string(kMaxJsonDepth) +
-                                           " levels")));
+        send(replyText(
+            id, std::unexpected("malformed message: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels")));
         return;
     }
     if (!call.contains("method") || !call["method"].is_string()) {
@@ -152,8 +158,9 @@ void Channel::receive(std::string_view message, std::function<void(std::string)>
         return;
     }
     if (!permissions_.methods.contains(name)) {
-        send(replyText(id, std::unexpected(shownName(name) + " not allowed. Permissions associated with this command: " +
-                                           permissions_.identifier + " does not list it")));
+        send(
+            replyText(id, std::unexpected(shownName(name) + " not allowed. Permissions associated with this command: " +
+                                          permissions_.identifier + " does not list it")));
         return;
     }
     const auto method = methods_.find(name);

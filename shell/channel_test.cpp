@@ -8,7 +8,8 @@ namespace brindle {
 namespace {
 
 Channel makeChannel() {
-    Channel channel(PermissionSet{"main-capability", "Capability for the main window", "main", {"echo.say", "echo.later"}});
+    Channel channel(
+        PermissionSet{"main-capability", "Capability for the main window", "main", {"echo.say", "echo.later"}});
     channel.add("echo.say", [](const Json& params, Reply reply) {
         auto text = Params(params).string("text");
         if (!text) return reply(std::unexpected(text.error()));
@@ -123,8 +124,9 @@ TEST(Channel, RefusesTextsLongerThanAHundredThousandCharactersAndEchoesNoLongNam
     EXPECT_EQ(echo(over)["error"], "invalid args: `text` holds a text longer than 100,000 characters");
 
     const auto later = [&](const Json& fields, const std::string& content) {
-        return call(channel,
-                    Json{{"id", 2}, {"method", "echo.later"}, {"params", {{"fields", fields}, {"content", content}}}}.dump());
+        return call(
+            channel,
+            Json{{"id", 2}, {"method", "echo.later"}, {"params", {{"fields", fields}, {"content", content}}}}.dump());
     };
     const std::string refusedFields = "invalid args: `fields` holds a text longer than 100,000 characters";
     EXPECT_EQ(later(Json{{"name", {{"deeper", Json::array({over})}}}}, "")["error"], refusedFields);

@@ -161,13 +161,9 @@ void appendString(std::string& out, std::string_view s) {
     out += '"';
 }
 
-// Number::toString of the page's language: shortest round-trip digits, plain notation for decimal
-// exponents from -7 to 20, exponent notation with an explicit sign otherwise.
-void appendDouble(std::string& out, double value) {
-    if (!std::isfinite(value)) {
-        out += "null";
-        return;
-    }
+// Number::toString of the page's language for a finite value: shortest round-trip digits, plain
+// notation for decimal exponents from -7 to 20, exponent notation with an explicit sign otherwise.
+void appendFinite(std::string& out, double value) {
     if (value == 0) {
         out += '0';  // also -0
         return;
@@ -213,6 +209,14 @@ void appendDouble(std::string& out, double value) {
     }
 }
 
+void appendDouble(std::string& out, double value) {
+    if (std::isfinite(value)) {
+        appendFinite(out, value);
+    } else {
+        out += "null";
+    }
+}
+
 template <typename Integer>
 void appendInteger(std::string& out, Integer value) {
     if (std::cmp_greater(value, kExactIntegerLimit) || std::cmp_less(value, -kExactIntegerLimit)) {
@@ -236,7 +240,9 @@ std::optional<std::uint32_t> arrayIndex(std::string_view name) {
     return static_cast<std::uint32_t>(value);
 }
 
-bool isArrayIndex(std::string_view name) { return arrayIndex(name).has_value(); }
+bool isArrayIndex(std::string_view name) {
+    return arrayIndex(name).has_value();
+}
 
 // The page's objects list array-index names first, in ascending order, then the others as they were added.
 bool inPageOrder(std::string_view a, std::string_view b) {
@@ -689,6 +695,14 @@ void appendJsonText(std::string& out, const Json& value) {
     } else {
         appendScalar(out, value);
     }
+}
+
+std::string numberText(double value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+    std::string out;
+    appendFinite(out, value);
+    return out;
 }
 
 std::string toJsonText(const Json& value) {

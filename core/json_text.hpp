@@ -26,6 +26,9 @@ std::expected<Json, std::string> parseJson(std::string_view text, std::size_t ma
 // of any depth is checked within the stack before anything copies or writes it.
 bool withinJsonDepth(const Json& value, std::size_t maxDepth = kMaxJsonDepth);
 
+// A number as the page's String(value) writes it: 0.25, 100000, 1e+21, 0.30000000000000004, NaN.
+std::string numberText(double value);
+
 // Compact form (JSON.stringify(value)).
 std::string toJsonText(const Json& value);
 void appendJsonText(std::string& out, const Json& value);

@@ -1,8 +1,8 @@
 #include "invoicing/invoice_document_data.hpp"
 
+#include "core/json_text.hpp"
 #include "core/rounding.hpp"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -66,10 +66,7 @@ std::string depositText(double dollars) {
 }
 
 std::string hoursText(double hours) {
-    if (hours == 0) return "0";
-    std::array<char, 64> text{};
-    const auto result = std::to_chars(text.data(), text.data() + text.size(), hours);
-    return std::string(text.data(), result.ptr);
+    return numberText(hours);
 }
 
 }  // namespace brindle

@@ -93,12 +93,28 @@ TEST(DepositText, MinusBeforeTheDollarSign) {
     EXPECT_EQ(depositText(12.345), "-$12.35");
 }
 
-TEST(HoursText, ShortestDecimalForm) {
+TEST(HoursText, ShortestDecimalFormAsThePageWritesNumbers) {
     struct Case {
         double hours;
         const char* expected;
-    } const cases[] = {{0.25, "0.25"}, {0.5, "0.5"}, {0.75, "0.75"}, {1, "1"},    {3, "3"},
-                       {7.75, "7.75"}, {12, "12"},   {0, "0"},       {-0.0, "0"}, {1234.25, "1234.25"}};
+    } const cases[] = {{0.25, "0.25"},
+                       {0.5, "0.5"},
+                       {0.75, "0.75"},
+                       {1, "1"},
+                       {3, "3"},
+                       {7.75, "7.75"},
+                       {12, "12"},
+                       {0, "0"},
+                       {-0.0, "0"},
+                       {1234.25, "1234.25"},
+                       {1e5, "100000"},
+                       {1e6, "1000000"},
+                       {25000.75, "25000.75"},
+                       {0.1 + 0.2, "0.30000000000000004"},
+                       {1e21, "1e+21"},
+                       {1e20, "100000000000000000000"},
+                       {1e-7, "1e-7"},
+                       {-2.5, "-2.5"}};
     for (const auto& c : cases) EXPECT_EQ(hoursText(c.hours), c.expected) << c.hours;
 }
 

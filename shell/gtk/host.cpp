@@ -470,6 +470,11 @@ GLogWriterOutput writeGLibRecord(GLogLevelFlags level, const GLogField* fields, 
     return G_LOG_WRITER_HANDLED;
 }
 
+std::string displayFailure() {
+    const char* display = g_getenv("WAYLAND_DISPLAY") ? g_getenv("WAYLAND_DISPLAY") : g_getenv("DISPLAY");
+    return display ? "cannot open the display " + std::string(display) : "cannot open a display: DISPLAY is not set";
+}
+
 // Someone who started the application from a menu sees no standard error: with a display, the reason is
 // also shown in a message box before the process ends. Without one GTK cannot start, and standard error
 // is all there is.
@@ -527,6 +532,9 @@ int runHost(const HostOptions& options) {
     auto store = openStore(host.dataFolder);
     if (!store) return failStartup(application, store.error());
     host.storeFile = std::move(*store);
+
+    // GTK would end the process itself, with its own status, when it finds no display.
+    if (!gtk_init_check(nullptr, nullptr)) return failStartup(application, displayFailure());
 
     g_signal_connect(application, "activate", G_CALLBACK(openMainWindow), &host);
     const int status = g_application_run(G_APPLICATION(application), 0, nullptr);

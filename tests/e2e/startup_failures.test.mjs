@@ -1,5 +1,6 @@
 // Start-up failures end the shipped program with status 101 and a message on standard error, before any
-// window is needed. (With a display the reason is also shown in a message box; these runs have none.)
+// window is needed. (With a display the reason is also shown in a message box; these runs have none, and
+// the last cases are about that.)
 import { spawnSync } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -47,6 +48,16 @@ const cases = [
       return {};
     },
     stderr: /^error while running the application: cannot open the store \S+\/store\.sqlite: /m,
+  },
+  {
+    name: "there is no display",
+    block: () => ({}),
+    stderr: /^error while running the application: cannot open a display: DISPLAY is not set$/m,
+  },
+  {
+    name: "the display cannot be opened",
+    block: () => ({ DISPLAY: ":4097" }),
+    stderr: /^error while running the application: cannot open the display :4097$/m,
   },
 ];
 

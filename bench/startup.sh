@@ -9,9 +9,10 @@ build=${1:?build folder}
 launches=${2:-10}
 home=$(mktemp -d)
 mkdir -p "$home/.local/share" "$home/.local/state" "$home/.cache" "$home/.config"
-exec 3< <(Xvfb -displayfd 4 -screen 0 1600x1000x24 -nolisten tcp 4>&1 2>/dev/null)
+exec 3< <(exec Xvfb -displayfd 4 -screen 0 1600x1000x24 -nolisten tcp 4>&1 2>/dev/null)
+xvfb=$!  # the server itself: the substitution execs it
 read -r display <&3
-trap 'kill %1 2>/dev/null || true; pkill -f "Xvfb -displayfd 4" || true; rm -rf "$home"' EXIT
+trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$home"' EXIT
 export DISPLAY=":$display" HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_STATE_HOME="$home/.local/state" \
   XDG_CACHE_HOME="$home/.cache" XDG_CONFIG_HOME="$home/.config" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 

@@ -1,3 +1,5 @@
+import { ModalLayer } from "./modal_layer";
+
 type Props = {
   isOpen: boolean;
   title: string;
@@ -24,21 +26,26 @@ export function ConfirmDialog({
 }: Props) {
   if (!isOpen) return null;
   return (
-    <div class="backdrop">
-      <div class="dialog-panel confirm-dialog" role="alertdialog" aria-modal="true" aria-labelledby="confirm-title">
-        <h2 id="confirm-title" class="confirm-title">
-          {title}
-        </h2>
-        <p class="confirm-message">{message}</p>
-        <div class="confirm-buttons">
-          <button type="button" class="button-secondary" onClick={onCancel}>
-            {cancelText}
-          </button>
-          <button type="button" class={isDestructive ? "button-danger" : "button-primary"} onClick={onConfirm}>
-            {confirmText}
-          </button>
-        </div>
+    <ModalLayer
+      panelClass="dialog-panel confirm-dialog"
+      role="alertdialog"
+      labelledBy="confirm-title"
+      describedBy="confirm-message"
+    >
+      <h2 id="confirm-title" class="confirm-title">
+        {title}
+      </h2>
+      <p id="confirm-message" class="confirm-message">
+        {message}
+      </p>
+      <div class="confirm-buttons">
+        <button type="button" class="button-secondary" onClick={onCancel}>
+          {cancelText}
+        </button>
+        <button type="button" class={isDestructive ? "button-danger" : "button-primary"} onClick={onConfirm}>
+          {confirmText}
+        </button>
       </div>
-    </div>
+    </ModalLayer>
   );
 }

@@ -1,5 +1,6 @@
 import type { ComponentChildren } from "preact";
 import { CloseIcon } from "./icons";
+import { ModalLayer } from "./modal_layer";
 
 export type ModalSize = "sm" | "md" | "lg" | "xl" | "full";
 
@@ -16,21 +17,14 @@ type Props = {
 export function ModalFrame({ isOpen, onClose, title, children, size = "lg" }: Props) {
   if (!isOpen) return null;
   return (
-    <div
-      class="backdrop"
-      onClick={(event) => {
-        if (event.target === event.currentTarget) onClose();
-      }}
-    >
-      <div class={`modal-frame modal-${size}`} role="dialog" aria-modal="true" aria-label={title}>
-        <div class="modal-title-bar">
-          {title !== undefined && <h2 class="modal-title">{title}</h2>}
-          <button type="button" class="modal-close" title="Close" aria-label="Close" onClick={onClose}>
-            <CloseIcon class="modal-close-icon" />
-          </button>
-        </div>
-        <div class="modal-body">{children}</div>
+    <ModalLayer panelClass={`modal-frame modal-${size}`} label={title} onBackdropClick={onClose}>
+      <div class="modal-title-bar">
+        {title !== undefined && <h2 class="modal-title">{title}</h2>}
+        <button type="button" class="modal-close" title="Close" aria-label="Close" onClick={onClose}>
+          <CloseIcon class="modal-close-icon" />
+        </button>
       </div>
-    </div>
+      <div class="modal-body">{children}</div>
+    </ModalLayer>
   );
 }

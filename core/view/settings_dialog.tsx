@@ -2,6 +2,7 @@ import { useCallback, useEffect, useState } from "preact/hooks";
 import { invoke } from "../../page/channel";
 import { ConfirmDialog } from "./confirm_dialog";
 import { CloseIcon, FolderIcon, UploadIcon } from "./icons";
+import { ModalLayer } from "./modal_layer";
 
 type Props = {
   isOpen: boolean;
@@ -61,48 +62,46 @@ export function SettingsDialog({ isOpen, onClose, onDataRestored }: Props) {
   if (!isOpen) return null;
   return (
     <>
-      <div class="backdrop">
-        <div class="dialog-panel settings-dialog" role="dialog" aria-modal="true" aria-labelledby="settings-title">
-          <div class="settings-top">
-            <h2 id="settings-title" class="settings-title">
-              Settings
-            </h2>
-            <button type="button" class="settings-close" aria-label="Close settings" title="Close" onClick={onClose}>
-              <CloseIcon class="settings-close-icon" />
-            </button>
-          </div>
-          <section class="settings-section settings-location">
-            <div class="settings-section-row">
-              <h3 class="settings-section-title">Backup Location</h3>
-              <button type="button" class="settings-refresh" title="Refresh" onClick={readPath}>
-                Refresh
-              </button>
-            </div>
-            {shownPath !== null ? (
-              <p class="settings-path">{shownPath}</p>
-            ) : (
-              <p class="settings-no-path">
-                No backup location set. You'll be prompted to choose one when data is saved.
-              </p>
-            )}
-          </section>
-          <section class="settings-section settings-actions">
-            <button type="button" class="button-outline settings-action settings-restore" onClick={() => setConfirmOpen(true)}>
-              <UploadIcon class="settings-action-icon" />
-              Restore from Backup
-            </button>
-            <button type="button" class="button-outline settings-action settings-change" onClick={changeLocation}>
-              <FolderIcon class="settings-action-icon" />
-              Change Storage Location
-            </button>
-          </section>
-          <div class="settings-footer">
-            <button type="button" class="settings-done" onClick={onClose}>
-              Close
-            </button>
-          </div>
+      <ModalLayer panelClass="dialog-panel settings-dialog" labelledBy="settings-title">
+        <div class="settings-top">
+          <h2 id="settings-title" class="settings-title">
+            Settings
+          </h2>
+          <button type="button" class="settings-close" aria-label="Close settings" title="Close" onClick={onClose}>
+            <CloseIcon class="settings-close-icon" />
+          </button>
         </div>
-      </div>
+        <section class="settings-section settings-location">
+          <div class="settings-section-row">
+            <h3 class="settings-section-title">Backup Location</h3>
+            <button type="button" class="settings-refresh" title="Refresh" onClick={readPath}>
+              Refresh
+            </button>
+          </div>
+          {shownPath !== null ? (
+            <p class="settings-path">{shownPath}</p>
+          ) : (
+            <p class="settings-no-path">
+              No backup location set. You'll be prompted to choose one when data is saved.
+            </p>
+          )}
+        </section>
+        <section class="settings-section settings-actions">
+          <button type="button" class="button-outline settings-action settings-restore" onClick={() => setConfirmOpen(true)}>
+            <UploadIcon class="settings-action-icon" />
+            Restore from Backup
+          </button>
+          <button type="button" class="button-outline settings-action settings-change" onClick={changeLocation}>
+            <FolderIcon class="settings-action-icon" />
+            Change Storage Location
+          </button>
+        </section>
+        <div class="settings-footer">
+          <button type="button" class="settings-done" onClick={onClose}>
+            Close
+          </button>
+        </div>
+      </ModalLayer>
       <ConfirmDialog
         isOpen={confirmOpen}
         title="Restore from Backup"

@@ -1,5 +1,5 @@
-import { useLayoutEffect, useRef } from "preact/hooks";
 import { WarningIcon } from "../../core/view/icons";
+import { ModalLayer } from "../../core/view/modal_layer";
 
 type Props = {
   number: string;
@@ -7,28 +7,15 @@ type Props = {
   onDelete: () => void;
 };
 
-/**
- * Asks before an invoice record goes. A modal dialog element: the page behind it can be neither focused
- * nor clicked, and the focus goes back where it was when it closes. Only its two buttons end it; the
- * backdrop and the Escape key do nothing.
- */
+/** Asks before an invoice record goes. Only its two buttons end it. */
 export function DeleteInvoiceDialog({ number, onCancel, onDelete }: Props) {
-  const dialog = useRef<HTMLDialogElement>(null);
-
-  useLayoutEffect(() => {
-    const element = dialog.current!;
-    element.showModal();
-    return () => element.close();
-  }, []);
-
   return (
-    <dialog
-      ref={dialog}
-      class="dialog-panel di-dialog"
+    <ModalLayer
+      panelClass="dialog-panel di-dialog"
+      layerClass="di-backdrop"
       role="alertdialog"
-      aria-labelledby="delete-invoice-title"
-      aria-describedby="delete-invoice-message"
-      onCancel={(event) => event.preventDefault()}
+      labelledBy="delete-invoice-title"
+      describedBy="delete-invoice-message"
     >
       <div class="di-icon">
         <WarningIcon class="di-icon-svg" />
@@ -47,6 +34,6 @@ export function DeleteInvoiceDialog({ number, onCancel, onDelete }: Props) {
           Delete
         </button>
       </div>
-    </dialog>
+    </ModalLayer>
   );
 }

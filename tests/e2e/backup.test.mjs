@@ -82,6 +82,7 @@ try {
       `return [...document.querySelectorAll(".settings-dialog button")].map((b) => b.textContent.trim())`,
     );
     assert.deepEqual(labels, ["", "Refresh", "Restore from Backup", "Change Storage Location", "Close"]);
+    await app.assertFocusTrapped(".settings-dialog");
     await shot(app, "backup-settings-dialog");
 
     // A restore whose file choice is cancelled leaves the confirmation open; the next one replaces the store.
@@ -98,6 +99,8 @@ try {
     assert.equal(await app.text(".confirm-title"), "Restore from Backup");
     assert.equal(await app.exec(`return document.querySelector(".confirm-message").textContent`), restoreMessage);
     assert.equal(await app.text(".confirm-dialog .button-danger"), "Restore");
+    // The question over the settings dialog holds the focus in turn.
+    await app.assertFocusTrapped(".confirm-dialog");
     await shot(app, "backup-restore-confirmation");
     await app.exec(`
       window.restoreLabels = [];

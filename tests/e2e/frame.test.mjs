@@ -42,6 +42,7 @@ try {
     assert.equal(app.stored("timeTracker_timeEntries"), "[]");
     assert.equal(app.stored("disclaimer"), null);
 
+    await app.assertFocusTrapped(".disclaimer-dialog");
     // Neither the backdrop nor the Escape key closes it.
     await app.clickAt(20, 400);
     await app.keys("\uE00C");

@@ -182,6 +182,31 @@ export class App {
     await this.request("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
   }
 
+  /**
+   * Presses Tab `count` times, then Shift+Tab as often, and checks that the focus moved and never left
+   * the dialog element that holds `selector` (the dialog itself counts as inside).
+   */
+  async assertFocusTrapped(selector, count = 8) {
+    const [tab, shift] = ["\uE004", "\uE008"];
+    const reached = [];
+    for (const backwards of [false, true]) {
+      const actions = [{ type: "keyDown", value: tab }, { type: "keyUp", value: tab }];
+      if (backwards) actions.unshift({ type: "keyDown", value: shift }), actions.push({ type: "keyUp", value: shift });
+      for (let i = 0; i < count; i++) {
+        await this.request("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
+        reached.push(await this.exec(`
+          const element = document.activeElement;
+          const text = (element.getAttribute("aria-label") ?? element.textContent ?? "").trim().slice(0, 24);
+          const dialog = document.querySelector(arguments[0]).closest("dialog");
+          return { inside: dialog !== null && element.closest("dialog") === dialog, name: element.tagName + " " + element.className + " " + text };`,
+          selector));
+      }
+    }
+    await this.request("DELETE", "/actions");
+    assert.deepEqual(reached.filter((step) => !step.inside), [], `the focus left ${selector}`);
+    assert.ok(new Set(reached.map((step) => step.name)).size >= 2, `the focus did not move in ${selector}`);
+  }
+
   /** The page as the web view draws it. */
   async screenshot(name) {
     const png = await this.request("GET", "/screenshot");

@@ -135,7 +135,10 @@ await withApp({}, async (app) => {
   await app.click(`${details(second)} .ih-delete`);
   await app.waitFor(".di-dialog");
   assert.equal(await app.text(".di-message"), `Are you sure you want to delete invoice ${second}? This action cannot be undone.`);
+  // The screenshot can lag a frame behind a dialog that has just opened.
+  await sleep(300);
   await shot(app, "delete-dialog");
+  await app.assertFocusTrapped(".di-dialog");
   await app.clickAt(10, 790);
   await app.keys("\uE00C");
   await sleep(200);

@@ -174,6 +174,7 @@ await withApp({}, async (app) => {
   assert.deepEqual(foot, ["Total Hours:", "10h", "Total Charge:", "$250.00"]);
   assert.equal(await app.text(".sum-breakdown"), "(10h × $75.00/hr - $500.00 deposit)");
   await app.windowShot("project-summary-window");
+  await app.assertFocusTrapped(".modal-frame");
   // A click on the panel itself keeps the window; a click on the backdrop closes it.
   await app.click(".sum-header");
   assert.notEqual(await app.exec(`return document.querySelector(".modal-frame")`), null);
@@ -185,7 +186,9 @@ await withApp({}, async (app) => {
   assert.notEqual(await app.exec(`return document.querySelector(".pp-card.is-selected")`), null);
   await app.click(`${column(3)} .pp-settings-icon`);
   await app.waitFor(".ps-name");
-  await app.clickButton("Delete", ".project-settings");
+  // Opened from the keyboard, so the focus has a place to go back to.
+  await app.exec(`[...document.querySelectorAll(".project-settings button")].find((b) => b.textContent.trim() === "Delete").focus({ preventScroll: true })`);
+  await app.keys("\uE007");
   await app.waitFor(".delete-project-dialog");
   assert.equal(
     await app.text(".dp-message"),
@@ -193,8 +196,11 @@ await withApp({}, async (app) => {
   );
   await app.clickAt(8, 8);
   await app.windowShot("delete-project-dialog");
+  await app.assertFocusTrapped(".delete-project-dialog");
   await app.clickButton("Cancel", ".delete-project-dialog");
   await app.waitUntil(`return document.querySelector(".delete-project-dialog") === null`);
+  // The focus is back on the button that opened the dialog.
+  assert.equal(await app.exec(`return document.activeElement.closest(".project-settings") !== null && document.activeElement.textContent.trim()`), "Delete");
   assert.notEqual(await app.exec(`return document.querySelector(".project-settings")`), null);
   await app.clickButton("Delete", ".project-settings");
   await app.waitFor(".delete-project-dialog");

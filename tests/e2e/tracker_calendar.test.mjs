@@ -148,5 +148,42 @@ await withApp({}, async (app) => {
   await app.waitFor(".entry-dialog");
   assert.equal(await dialogCount(app), "2 cell(s) selected");
   assert.deepEqual(await selectedCells(app), [key(1, 38), key(1, 39)]);
+
+  // The dialog is modal: Tab and Shift+Tab stay in it, and neither Escape nor a click on the grid behind
+  // it changes the selection it shows. Closing it gives the focus back to the grid.
+  await app.assertFocusTrapped(".entry-dialog");
+  await press(escape);
+  const behind = await app.exec(`const box = document.querySelector(arguments[0]).getBoundingClientRect(); return { x: box.x + 4, y: box.y + 4 }`, cell(6, 40));
+  await app.clickAt(behind.x, behind.y);
+  await press(shift, down);
+  await sleep(200);
+  assert.equal(await dialogCount(app), "2 cell(s) selected");
+  assert.deepEqual(await selectedCells(app), [key(1, 38), key(1, 39)]);
   await app.clickButton("Cancel");
+  assert.equal(await app.exec(`return document.activeElement.className`), "wc-rows");
+
+  // A week that arrives while cells are being picked waits until the dialog ends: the cells picked,
+  // counted and saved are those of the week the drag began in.
+  const weekTitle = await shown(app, ".wc-title");
+  await app.request("POST", "/actions", {
+    actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" },
+                actions: [await moveTo(cell(2, 44)), { type: "pointerDown", button: 0 }, await moveTo(cell(2, 45))] }],
+  });
+  await app.exec(`[...document.querySelectorAll(".wc-week-button")].at(-1).click()`);
+  await sleep(500);
+  assert.equal(await shown(app, ".wc-title"), weekTitle);
+  await app.request("POST", "/actions", {
+    actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" },
+                actions: [await moveTo(cell(2, 46)), { type: "pointerUp", button: 0 }] }],
+  });
+  await app.request("DELETE", "/actions");
+  await app.waitFor(".entry-dialog");
+  assert.equal(await dialogCount(app), "3 cell(s) selected");
+  await app.type("#entry-description", "Held week");
+  await app.clickButton("Save");
+  await app.waitUntil(`return document.querySelector(".wc-title").innerText !== arguments[0]`, 5000, weekTitle);
+  assert.equal(await app.exec(`return document.querySelectorAll(".wc-cell.is-filled").length`), 0);
+  await app.clickButton("Previous Week");
+  await app.waitUntil(`return document.querySelector(".wc-title").innerText === arguments[0]`, 5000, weekTitle);
+  for (const slot of [44, 45, 46]) assert.equal(await shown(app, cell(2, slot)), "Held week");
 });

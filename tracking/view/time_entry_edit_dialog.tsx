@@ -1,4 +1,4 @@
-import { useLayoutEffect, useRef } from "preact/hooks";
+import { ModalLayer } from "../../core/view/modal_layer";
 
 type Props = {
   count: number;
@@ -12,43 +12,38 @@ type Props = {
 
 /** Asks for the work description of the selected cells. Only its three buttons end it. */
 export function TimeEntryEditDialog(props: Props) {
-  const text = useRef<HTMLTextAreaElement>(null);
-  // The panel is fixed over the page: focusing must not scroll the page under it.
-  useLayoutEffect(() => text.current?.focus({ preventScroll: true }), []);
   return (
-    <div class="entry-backdrop">
-      <div class="entry-dialog" role="dialog" aria-modal="true" aria-labelledby="entry-dialog-title">
-        <h3 id="entry-dialog-title" class="entry-title">
-          Edit Time Entries
-        </h3>
-        <p class="entry-count">{props.count} cell(s) selected</p>
-        <label class="entry-label" for="entry-description">
-          Work Description
-        </label>
-        <textarea
-          id="entry-description"
-          ref={text}
-          class="entry-text"
-          rows={3}
-          placeholder="Enter work description..."
-          value={props.description}
-          onInput={(event) => props.onDescriptionChange(event.currentTarget.value)}
-        />
-        <p class="entry-hint">{props.hint}</p>
-        <div class="entry-actions">
-          <button type="button" class="entry-delete" onClick={props.onDelete}>
-            Delete Selected
+    <ModalLayer panelClass="entry-dialog" labelledBy="entry-dialog-title">
+      <h3 id="entry-dialog-title" class="entry-title">
+        Edit Time Entries
+      </h3>
+      <p class="entry-count">{props.count} cell(s) selected</p>
+      <label class="entry-label" for="entry-description">
+        Work Description
+      </label>
+      <textarea
+        id="entry-description"
+        class="entry-text"
+        rows={3}
+        placeholder="Enter work description..."
+        autoFocus
+        value={props.description}
+        onInput={(event) => props.onDescriptionChange(event.currentTarget.value)}
+      />
+      <p class="entry-hint">{props.hint}</p>
+      <div class="entry-actions">
+        <button type="button" class="entry-delete" onClick={props.onDelete}>
+          Delete Selected
+        </button>
+        <div class="entry-end">
+          <button type="button" class="entry-cancel" onClick={props.onCancel}>
+            Cancel
           </button>
-          <div class="entry-end">
-            <button type="button" class="entry-cancel" onClick={props.onCancel}>
-              Cancel
-            </button>
-            <button type="button" class="entry-save" onClick={props.onSave}>
-              Save
-            </button>
-          </div>
+          <button type="button" class="entry-save" onClick={props.onSave}>
+            Save
+          </button>
         </div>
       </div>
-    </div>
+    </ModalLayer>
   );
 }

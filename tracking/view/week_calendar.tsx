@@ -36,7 +36,12 @@ function cellUnder(target: EventTarget | null): number | null {
 
 /** One week of quarter-hour cells of the selected project, marked with one drag. */
 export function WeekCalendar(props: Props) {
-  const { week, selectedProject } = props;
+  const { selectedProject } = props;
+  // Cells are picked in one week and saved in it: from the press that starts a drag (or the Enter that
+  // opens the dialog) until the dialog ends, a week that arrives meanwhile waits, so the cells shown,
+  // counted and saved stay the ones picked.
+  const [heldWeek, setHeldWeek] = useState<WeekView | null>(null);
+  const week = heldWeek ?? props.week;
   const marks = useMemo(() => new CellMarks(), []);
   const [dialogOpen, setDialogOpen] = useState(false);
   const [description, setDescription] = useState("");
@@ -44,10 +49,11 @@ export function WeekCalendar(props: Props) {
   const header = useRef<HTMLDivElement>(null);
   const workdayRow = useRef<HTMLDivElement>(null);
   // Window listeners and the stable grid handlers read the latest inputs through this.
-  const latest = useRef(props);
-  latest.current = props;
+  const latest = useRef({ ...props, week });
+  latest.current = { ...props, week };
 
   const openDialog = useCallback(() => {
+    setHeldWeek(latest.current.week);
     setDescription(latest.current.week.dialog.description);
     setDialogOpen(true);
   }, []);
@@ -56,6 +62,7 @@ export function WeekCalendar(props: Props) {
     if (anchor.current === null) return;
     anchor.current = null;
     if (latest.current.selectedProject !== null && marks.selection.length > 0) openDialog();
+    else setHeldWeek(null);
   }, [marks, openDialog]);
 
   useEffect(() => {
@@ -87,6 +94,7 @@ export function WeekCalendar(props: Props) {
       event.preventDefault();
       event.stopPropagation();
       anchor.current = key;
+      setHeldWeek(latest.current.week);
       marks.restart(key);
     },
     [marks],
@@ -151,6 +159,7 @@ export function WeekCalendar(props: Props) {
   const endDialog = (act?: (cells: string[]) => void) => () => {
     const cells = marks.selection.map((position) => cellKeyAt(week.days, position));
     setDialogOpen(false);
+    setHeldWeek(null);
     setDescription("");
     marks.clear();
     anchor.current = null;

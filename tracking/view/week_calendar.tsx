@@ -29,6 +29,11 @@ const workdayStart = positionOf(0, scrollTargetSlot);
 const cellKeyAt = (days: string[], position: number) =>
   `${days[Math.floor(position / slotsPerDay)]}|${position % slotsPerDay}`;
 
+/** Ids that name a cell for assistive technology by its column head, its row head and its own text. */
+const cellId = (position: number) => `wc-cell-${position}`;
+const dayLabelId = (column: number) => `wc-day-${column}`;
+const timeLabelId = (slot: number) => `wc-time-${slot}`;
+
 function cellUnder(target: EventTarget | null): number | null {
   const cell = target instanceof Element ? target.closest<HTMLElement>("[data-cell]") : null;
   return cell ? Number(cell.dataset.cell) : null;
@@ -48,6 +53,7 @@ export function WeekCalendar(props: Props) {
   const anchor = useRef<number | null>(null);
   const header = useRef<HTMLDivElement>(null);
   const workdayRow = useRef<HTMLDivElement>(null);
+  const grid = useRef<HTMLDivElement>(null);
   // Window listeners and the stable grid handlers read the latest inputs through this.
   const latest = useRef({ ...props, week });
   latest.current = { ...props, week };
@@ -109,6 +115,16 @@ export function WeekCalendar(props: Props) {
     [marks],
   );
 
+  // The grid keeps the keyboard focus itself; screen readers follow the focus cell through this.
+  const focusCell = useCallback(
+    (cell: number | null) => {
+      marks.setFocus(cell);
+      if (cell === null) grid.current?.removeAttribute("aria-activedescendant");
+      else grid.current?.setAttribute("aria-activedescendant", cellId(cell));
+    },
+    [marks],
+  );
+
   const onKey = useCallback(
     (event: KeyboardEvent) => {
       const project = latest.current.selectedProject;
@@ -121,7 +137,7 @@ export function WeekCalendar(props: Props) {
           marks.add(focus);
           marks.add(next);
         }
-        marks.setFocus(next);
+        focusCell(next);
         document.querySelector(`[data-cell="${next}"]`)?.scrollIntoView({ block: "nearest" });
       } else if (event.key === "Enter" && project !== null) {
         event.preventDefault();
@@ -131,18 +147,18 @@ export function WeekCalendar(props: Props) {
         marks.clear();
       }
     },
-    [marks, openDialog],
+    [marks, openDialog, focusCell],
   );
 
   const onGridFocus = useCallback(() => {
-    if (marks.focused === null) marks.setFocus(workdayStart);
-  }, [marks]);
+    if (marks.focused === null) focusCell(workdayStart);
+  }, [marks, focusCell]);
 
   // A selection belongs to the week and project it was made in.
   useEffect(() => {
     marks.clear();
-    marks.setFocus(null);
-  }, [marks, week.days[0], selectedProject]);
+    focusCell(null);
+  }, [marks, focusCell, week.days[0], selectedProject]);
 
   useEffect(() => {
     if (selectedProject === null) return;
@@ -179,6 +195,7 @@ export function WeekCalendar(props: Props) {
         week={week}
         marks={marks}
         workdayRow={workdayRow}
+        gridRef={grid}
         onPress={onPress}
         onEnter={onEnter}
         onKey={onKey}
@@ -249,7 +266,7 @@ const CalendarHeader = memo(function CalendarHeader({ headerRef, week, onWeekNav
       <div class="wc-columns">
         <div class={`wc-project-cell${week.project.color === null ? "" : " has-project"}`}>{week.project.text}</div>
         {week.labels.map((label, column) => (
-          <div class="wc-day-label" key={column}>
+          <div class="wc-day-label" key={column} id={dayLabelId(column)}>
             {label}
           </div>
         ))}
@@ -277,6 +294,7 @@ type GridProps = {
   week: WeekView;
   marks: CellMarks;
   workdayRow: RefObject<HTMLDivElement>;
+  gridRef: RefObject<HTMLDivElement>;
   onPress: (event: MouseEvent) => void;
   onEnter: (event: MouseEvent) => void;
   onKey: (event: KeyboardEvent) => void;
@@ -284,22 +302,30 @@ type GridProps = {
 };
 
 // Redrawn only when the week view changes; selecting cells redraws just those cells.
-const CalendarGrid = memo(function CalendarGrid({ week, marks, workdayRow, onPress, onEnter, onKey, onFocus }: GridProps) {
+const CalendarGrid = memo(function CalendarGrid({ week, marks, workdayRow, gridRef, onPress, onEnter, onKey, onFocus }: GridProps) {
   const filled = new Map(week.filled.map((cell) => [positionOf(cell.column, cell.slot), cell]));
   return (
     <div class="wc-grid">
       <div
+        ref={gridRef}
         class="wc-rows"
         tabIndex={0}
+        role="grid"
         aria-label="Week calendar"
+        aria-multiselectable="true"
         onMouseDown={onPress}
         onMouseOver={onEnter}
         onKeyDown={onKey}
         onFocus={onFocus}
       >
         {week.slots.map((label, slot) => (
-          <div class="wc-row" key={slot}>
-            <div class="wc-time" ref={slot === scrollTargetSlot ? workdayRow : undefined}>
+          <div class="wc-row" key={slot} role="row">
+            <div
+              class="wc-time"
+              role="rowheader"
+              id={timeLabelId(slot)}
+              ref={slot === scrollTargetSlot ? workdayRow : undefined}
+            >
               {label}
             </div>
             {week.days.map((_, column) => {
@@ -331,6 +357,10 @@ const DayCell = memo(function DayCell({ position, look, text, tooltip, marks }: 
     <div
       class={`wc-cell is-${selected ? "selected" : look}${focused ? " is-focused" : ""}`}
       data-cell={position}
+      id={cellId(position)}
+      role="gridcell"
+      aria-selected={selected}
+      aria-labelledby={`${dayLabelId(Math.floor(position / slotsPerDay))} ${timeLabelId(position % slotsPerDay)} ${cellId(position)}`}
       title={selected ? "Selected" : tooltip}
     >
       {selected ? null : text}

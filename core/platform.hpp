@@ -54,15 +54,21 @@ struct FileFilter {
     std::vector<std::string> extensions;  // without the dot
 };
 
+// Both choosers open in the folder of `rememberedPath` while that folder is there, else in the user's
+// Documents or home folder. It has an initialiser so that callers remembering nothing can leave it out.
 struct OpenDialogOptions {
     std::optional<std::string> title;
     std::vector<FileFilter> filters;
+    std::optional<std::string> rememberedPath{};
 };
 
+// The answer is the path the file is to be written to: a name typed without an extension has the
+// filter's, and the user agreed to replace the file if it was there.
 struct SaveDialogOptions {
     std::optional<std::string> title;
     std::optional<std::string> proposedName;  // a bare file name, no folder
     std::vector<FileFilter> filters;
+    std::optional<std::string> rememberedPath{};
 };
 
 // A chosen absolute path, nothing when the user cancelled, or the failure text.

@@ -1,5 +1,6 @@
 #include "shell/gtk/dialog_service.hpp"
 
+#include "shell/gtk/chooser_paths.hpp"
 #include "shell/identity.hpp"
 
 #include <gtk/gtk.h>
@@ -42,40 +43,62 @@ struct Pending {
     std::function<void(Answer)> done;
 };
 
-template <typename Answer, typename Handler>
-void onResponse(gpointer dialog, Handler handler, std::function<void(Answer)> done) {
+// A save chooser's state across its showings: it is shown again when the user keeps an existing file.
+struct PendingSave {
+    std::function<void(DialogResult)> done;
+    std::vector<FileFilter> filters;
+};
+
+template <typename Data, typename Handler>
+void onResponse(gpointer dialog, Handler handler, Data* data) {
     g_signal_connect_data(
-        dialog, "response", G_CALLBACK(handler), new Pending<Answer>{std::move(done)},
-        [](gpointer data, GClosure*) { delete static_cast<Pending<Answer>*>(data); }, GConnectFlags{});
+        dialog, "response", G_CALLBACK(handler), data,
+        [](gpointer owned, GClosure*) { delete static_cast<Data*>(owned); }, GConnectFlags{});
 }
 
 // Takes the continuation out, so that a second response cannot answer again.
-template <typename Answer>
-std::function<void(Answer)> takeDone(gpointer data) {
-    return std::exchange(static_cast<Pending<Answer>*>(data)->done, nullptr);
+template <typename Data>
+auto takeDone(gpointer data) {
+    return std::exchange(static_cast<Data*>(data)->done, nullptr);
 }
 
-void chooserAnswered(GtkNativeDialog* chooser, gint response, gpointer data) {
-    const auto done = takeDone<DialogResult>(data);
+using GlibText = std::unique_ptr<gchar, decltype(&g_free)>;
+
+// What the user picked: a path, nothing when cancelled, or why there is no path.
+DialogResult chosenPath(GtkNativeDialog* chooser, gint response) {
+    if (response != GTK_RESPONSE_ACCEPT) return std::optional<std::string>{};
+    const GlibText path(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser)), &g_free);
+    if (!path) return std::unexpected(std::string("the chosen file is not on a local disk"));
+    return std::optional<std::string>(path.get());
+}
+
+// Releasing the chooser releases the continuation's owner too, so the continuation is taken first.
+void answer(GtkNativeDialog* chooser, std::function<void(DialogResult)> done, DialogResult result) {
     if (!done) return;
-    DialogResult result = std::optional<std::string>{};
-    if (response == GTK_RESPONSE_ACCEPT) {
-        const std::unique_ptr<gchar, decltype(&g_free)> path(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser)),
-                                                             &g_free);
-        if (path) {
-            result = std::optional<std::string>(path.get());
-        } else {
-            result = std::unexpected(std::string("the chosen file is not on a local disk"));
-        }
-    }
     g_object_unref(chooser);
     done(std::move(result));
 }
 
-void showChooser(GtkFileChooserNative* chooser, std::function<void(DialogResult)> done) {
+std::optional<std::size_t> selectedFilter(GtkFileChooser* chooser) {
+    GSList* filters = gtk_file_chooser_list_filters(chooser);
+    const gint index = g_slist_index(filters, gtk_file_chooser_get_filter(chooser));
+    g_slist_free(filters);
+    if (index < 0) return std::nullopt;
+    return static_cast<std::size_t>(index);
+}
+
+GtkFileChooserNative* newChooser(GtkWindow* parent, GtkFileChooserAction action,
+                                 const std::optional<std::string>& title, const std::vector<FileFilter>& filters,
+                                 const std::optional<std::string>& rememberedPath) {
+    GtkFileChooserNative* chooser =
+        gtk_file_chooser_native_new(title.value_or(productTitle).c_str(), parent, action, nullptr, nullptr);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
-    onResponse<DialogResult>(chooser, chooserAnswered, std::move(done));
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+    addFilters(GTK_FILE_CHOOSER(chooser), filters);
+    const gchar* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    const std::string folder =
+        startFolder(rememberedPath, documents ? std::optional<std::string>(documents) : std::nullopt, g_get_home_dir());
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder.c_str());
+    return chooser;
 }
 
 GtkWidget* messageDialog(GtkWindow* parent, GtkMessageType type, GtkButtonsType buttons, const std::string& text) {
@@ -86,31 +109,74 @@ GtkWidget* messageDialog(GtkWindow* parent, GtkMessageType type, GtkButtonsType 
 }
 
 void confirmationAnswered(GtkDialog* box, gint response, gpointer data) {
-    const auto done = takeDone<bool>(data);
+    const auto done = takeDone<Pending<bool>>(data);
     if (!done) return;
     gtk_widget_destroy(GTK_WIDGET(box));
     done(response == GTK_RESPONSE_OK);
 }
 
+// The desktop's own question, asked for the name the file is written under: the chooser's would ask
+// for the name as typed, before the extension is added.
+void askToReplace(GtkWindow* parent, const std::string& path, std::function<void(bool)> done) {
+    const GlibText name(g_filename_display_basename(path.c_str()), &g_free);
+    const GlibText folder(g_path_get_dirname(path.c_str()), &g_free);
+    const GlibText folderName(g_filename_display_basename(folder.get()), &g_free);
+    GtkWidget* box =
+        messageDialog(parent, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+                      std::string("A file named “") + name.get() + "” already exists. Do you want to replace it?");
+    gtk_message_dialog_format_secondary_text(
+        GTK_MESSAGE_DIALOG(box), "The file already exists in “%s”. Replacing it will overwrite its contents.",
+        folderName.get());
+    gtk_dialog_add_button(GTK_DIALOG(box), "_Cancel", GTK_RESPONSE_CANCEL);
+    GtkWidget* replace = gtk_dialog_add_button(GTK_DIALOG(box), "_Replace", GTK_RESPONSE_OK);
+    gtk_style_context_add_class(gtk_widget_get_style_context(replace), GTK_STYLE_CLASS_DESTRUCTIVE_ACTION);
+    gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+    onResponse(box, confirmationAnswered, new Pending<bool>{std::move(done)});
+    gtk_widget_show(box);
+}
+
+void openAnswered(GtkNativeDialog* chooser, gint response, gpointer data) {
+    answer(chooser, takeDone<Pending<DialogResult>>(data), chosenPath(chooser, response));
+}
+
+void saveAnswered(GtkNativeDialog* chooser, gint response, gpointer data) {
+    auto* pending = static_cast<PendingSave*>(data);
+    DialogResult chosen = chosenPath(chooser, response);
+    if (!chosen || !*chosen) return answer(chooser, takeDone<PendingSave>(data), std::move(chosen));
+    const std::string typed = **chosen;
+    std::string path = savedPath(typed, pending->filters, selectedFilter(GTK_FILE_CHOOSER(chooser)));
+    if (!g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
+        return answer(chooser, takeDone<PendingSave>(data), std::optional<std::string>(std::move(path)));
+    }
+    askToReplace(gtk_native_dialog_get_transient_for(chooser), path, [chooser, pending, typed, path](bool replace) {
+        if (replace) return answer(chooser, std::exchange(pending->done, nullptr), std::optional<std::string>(path));
+        // Back to the chooser as the user left it, to pick another name or folder.
+        const GlibText folder(g_path_get_dirname(typed.c_str()), &g_free);
+        const GlibText name(g_filename_display_basename(typed.c_str()), &g_free);
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder.get());
+        gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), name.get());
+        gtk_native_dialog_show(chooser);
+    });
+}
+
 }  // namespace
 
 void DialogService::open(OpenDialogOptions options, std::function<void(DialogResult)> done) {
-    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-        options.title.value_or(productTitle).c_str(), mainWindow_(), GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+    GtkFileChooserNative* chooser =
+        newChooser(mainWindow_(), GTK_FILE_CHOOSER_ACTION_OPEN, options.title, options.filters, options.rememberedPath);
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), FALSE);
-    addFilters(GTK_FILE_CHOOSER(chooser), options.filters);
-    showChooser(chooser, std::move(done));
+    onResponse(chooser, openAnswered, new Pending<DialogResult>{std::move(done)});
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 
 void DialogService::save(SaveDialogOptions options, std::function<void(DialogResult)> done) {
-    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-        options.title.value_or(productTitle).c_str(), mainWindow_(), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
-    gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
+    GtkFileChooserNative* chooser =
+        newChooser(mainWindow_(), GTK_FILE_CHOOSER_ACTION_SAVE, options.title, options.filters, options.rememberedPath);
     if (options.proposedName) {
         gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), options.proposedName->c_str());
     }
-    addFilters(GTK_FILE_CHOOSER(chooser), options.filters);
-    showChooser(chooser, std::move(done));
+    onResponse(chooser, saveAnswered, new PendingSave{std::move(done), std::move(options.filters)});
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 
 void DialogService::message(std::string text) {
@@ -124,7 +190,7 @@ void DialogService::message(std::string text) {
 void DialogService::confirm(std::string text, std::function<void(bool)> done) {
     GtkWidget* box = messageDialog(mainWindow_(), GTK_MESSAGE_QUESTION, GTK_BUTTONS_OK_CANCEL, text);
     gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
-    onResponse<bool>(box, confirmationAnswered, std::move(done));
+    onResponse(box, confirmationAnswered, new Pending<bool>{std::move(done)});
     gtk_widget_show(box);
 }
 

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <memory>
 
 namespace brindle {
 namespace {
@@ -64,9 +66,21 @@ std::string stringProperty(gpointer object, const char* name) {
     return text;
 }
 
+std::string ownedText(gchar* text) {
+    const std::unique_ptr<gchar, decltype(&g_free)> owned(text, &g_free);
+    return owned ? owned.get() : "";
+}
+
 class DialogServiceTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // A home of the suite's own, read before anything caches it, whose Documents folder a test can take away.
+        home = std::make_unique<testing::TempFolder>();
+        g_setenv("HOME", home->path().c_str(), TRUE);
+        g_setenv("XDG_CONFIG_HOME", (*home / ".config").c_str(), TRUE);
+        g_setenv("XDG_DATA_HOME", (*home / ".local/share").c_str(), TRUE);
+        home->file(".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n");
+        documents = home->folder("Documents");
         g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
         g_setenv("NO_AT_BRIDGE", "1", TRUE);
         if (!g_getenv("DISPLAY")) xvfb = startXvfb();
@@ -77,6 +91,7 @@ protected:
             ::kill(xvfb, SIGTERM);
             ::waitpid(xvfb, nullptr, 0);
         }
+        home.reset();
     }
 
     DialogServiceTest() {
@@ -92,7 +107,39 @@ protected:
         return choosers.empty() ? nullptr : GTK_FILE_CHOOSER_DIALOG(choosers.front());
     }
 
+    // The one message box on screen, once it is there.
+    static GtkDialog* messageBox() {
+        EXPECT_TRUE(runUntil([] { return shown(GTK_TYPE_MESSAGE_DIALOG).size() == 1; }));
+        const auto boxes = shown(GTK_TYPE_MESSAGE_DIALOG);
+        return boxes.empty() ? nullptr : GTK_DIALOG(boxes.front());
+    }
+
+    static std::string currentFolder(GtkFileChooserDialog* dialog) {
+        return ownedText(gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog)));
+    }
+
+    // Accepts the name in the chooser's entry in `folder`. The chooser checks the folder before it
+    // accepts a name, once the folder is loaded.
+    static void acceptIn(GtkFileChooserDialog* dialog, const std::string& folder) {
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder.c_str());
+        ASSERT_TRUE(runUntil([&] { return currentFolder(dialog) == folder; }));
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    }
+    static void accept(GtkFileChooserDialog* dialog, const std::string& folder, const char* typed) {
+        gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), typed);
+        acceptIn(dialog, folder);
+    }
+
+    void saveBackup(std::optional<DialogResult>& answer) {
+        dialogs.save(SaveDialogOptions{.title = "Choose location for localStorage backup",
+                                       .proposedName = "brindle-localStorage-backup.json",
+                                       .filters = {{"JSON Files", {"json"}}, {"All Files", {"*"}}}},
+                     [&](DialogResult result) { answer = std::move(result); });
+    }
+
     static inline pid_t xvfb = -1;
+    static inline std::unique_ptr<testing::TempFolder> home;
+    static inline std::string documents;
     GtkWindow* window = nullptr;
     DialogService dialogs{[this] { return window; }};
 };
@@ -143,10 +190,9 @@ TEST_F(DialogServiceTest, SaveChooserProposesTheNameAndAnswersThePath) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Brindle Zevuvid Udevova");
     EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(dialog)), window);
-    EXPECT_TRUE(gtk_file_chooser_get_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog)));
-    const std::unique_ptr<gchar, decltype(&g_free)> name(gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialog)),
-                                                         &g_free);
-    EXPECT_STREQ(name.get(), "INV-001.pdf");
+    // The service asks about replacing a file itself, for the name it writes rather than the one typed.
+    EXPECT_FALSE(gtk_file_chooser_get_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog)));
+    EXPECT_EQ(ownedText(gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialog))), "INV-001.pdf");
 
     GSList* filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(dialog));
     ASSERT_EQ(g_slist_length(filters), 1U);
@@ -163,18 +209,139 @@ TEST_F(DialogServiceTest, SaveChooserProposesTheNameAndAnswersThePath) {
         EXPECT_EQ(gtk_file_filter_filter(filter, &info) != FALSE, matches) << fileName;
     }
 
-    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder.path().c_str());
     EXPECT_FALSE(answer) << "answered before the user did";
-    // The chooser checks the folder before it accepts a name, once the folder is loaded.
-    ASSERT_TRUE(runUntil([&] {
-        const std::unique_ptr<gchar, decltype(&g_free)> current(
-            gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog)), &g_free);
-        return current && folder.path() == current.get();
-    }));
-    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    acceptIn(dialog, folder.path());
     ASSERT_TRUE(runUntil([&] { return answer.has_value(); }));
     ASSERT_TRUE(answer->has_value()) << answer->error();
     EXPECT_EQ(**answer, std::optional<std::string>(folder / "INV-001.pdf"));
+}
+
+TEST_F(DialogServiceTest, ANameTypedWithoutExtensionGetsTheSelectedFiltersOne) {
+    const testing::TempFolder folder;
+    // Only the file written is asked about: one named as typed is no reason to ask.
+    folder.file("mybackup", "older");
+    struct Case {
+        const char* typed;
+        int filter;
+        std::string expected;
+    };
+    const Case cases[] = {{"mybackup", 0, folder / "mybackup.json"},
+                          {"my.backup", 0, folder / "my.backup"},
+                          {"other", 1, folder / "other"}};
+    for (const auto& [typed, filter, expected] : cases) {
+        std::optional<DialogResult> answer;
+        saveBackup(answer);
+        GtkFileChooserDialog* dialog = chooser();
+        ASSERT_NE(dialog, nullptr);
+        GSList* filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(dialog));
+        gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(dialog),
+                                    GTK_FILE_FILTER(g_slist_nth_data(filters, guint(filter))));
+        g_slist_free(filters);
+        accept(dialog, folder.path(), typed);
+        ASSERT_TRUE(runUntil([&] { return answer.has_value(); })) << typed;
+        EXPECT_TRUE(shown(GTK_TYPE_MESSAGE_DIALOG).empty()) << typed;
+        ASSERT_TRUE(answer->has_value()) << answer->error();
+        EXPECT_EQ(**answer, std::optional(expected));
+        ASSERT_TRUE(runUntil([] { return shown(GTK_TYPE_FILE_CHOOSER_DIALOG).empty(); }));
+    }
+}
+
+TEST_F(DialogServiceTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSoElseTheChooserComesBack) {
+    const testing::TempFolder folder;
+    const std::string existing = folder.file("mybackup.json", "{}");
+    std::optional<DialogResult> answer;
+    saveBackup(answer);
+    GtkFileChooserDialog* dialog = chooser();
+    ASSERT_NE(dialog, nullptr);
+
+    // Declined twice, by its button and by closing it, then cancelled at the chooser.
+    for (const GtkResponseType decline : {GTK_RESPONSE_CANCEL, GTK_RESPONSE_DELETE_EVENT}) {
+        accept(dialog, folder.path(), "mybackup");
+        GtkDialog* question = messageBox();
+        ASSERT_NE(question, nullptr);
+        EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(question)), "Brindle Zevuvid Udevova");
+        EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(question)), window);
+        EXPECT_EQ(stringProperty(question, "text"),
+                  "A file named “mybackup.json” already exists. Do you want to replace it?");
+        EXPECT_EQ(stringProperty(question, "secondary-text"),
+                  "The file already exists in “" + std::filesystem::path(folder.path()).filename().string() +
+                      "”. Replacing it will overwrite its contents.");
+        GtkWidget* replace = gtk_dialog_get_widget_for_response(question, GTK_RESPONSE_OK);
+        ASSERT_NE(replace, nullptr);
+        EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(replace)), "_Replace");
+        EXPECT_NE(gtk_dialog_get_widget_for_response(question, GTK_RESPONSE_CANCEL), nullptr);
+        EXPECT_FALSE(answer) << "answered before the user did";
+
+        gtk_dialog_response(question, decline);
+        dialog = chooser();
+        ASSERT_NE(dialog, nullptr) << "the chooser comes back";
+        EXPECT_TRUE(shown(GTK_TYPE_MESSAGE_DIALOG).empty());
+        EXPECT_EQ(ownedText(gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialog))), "mybackup");
+        EXPECT_EQ(currentFolder(dialog), folder.path());
+        EXPECT_FALSE(answer);
+    }
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    ASSERT_TRUE(runUntil([&] { return answer.has_value(); }));
+    ASSERT_TRUE(answer->has_value());
+    EXPECT_EQ(**answer, std::nullopt);
+
+    answer.reset();
+    saveBackup(answer);
+    dialog = chooser();
+    ASSERT_NE(dialog, nullptr);
+    accept(dialog, folder.path(), "mybackup");
+    GtkDialog* question = messageBox();
+    ASSERT_NE(question, nullptr);
+    gtk_dialog_response(question, GTK_RESPONSE_OK);
+    ASSERT_TRUE(runUntil([&] { return answer.has_value(); }));
+    ASSERT_TRUE(answer->has_value()) << answer->error();
+    EXPECT_EQ(**answer, std::optional(existing));
+    EXPECT_TRUE(
+        runUntil([] { return shown(GTK_TYPE_FILE_CHOOSER_DIALOG).empty() && shown(GTK_TYPE_MESSAGE_DIALOG).empty(); }));
+}
+
+TEST_F(DialogServiceTest, ChoosersOpenInTheRememberedFolderElseDocumentsElseHome) {
+    const std::string backups = home->folder("Backups");
+    struct Case {
+        bool save;
+        std::optional<std::string> remembered;
+        bool documentsThere;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {true, std::nullopt, true, documents},  // the first start's backup dialog
+        {false, backups + "/brindle-localStorage-backup.json", true, backups},
+        {true, *home / "Gone/INV-202503-004.pdf", true, documents},
+        {false, std::nullopt, false, home->path()},
+        {true, std::nullopt, false, home->path()},
+    };
+    for (const auto& [save, remembered, documentsThere, expected] : cases) {
+        SCOPED_TRACE(remembered.value_or(documentsThere ? "(none)" : "(none, no Documents)"));
+        if (documentsThere) {
+            std::filesystem::create_directories(documents);
+        } else {
+            std::filesystem::remove(documents);
+        }
+        std::optional<DialogResult> answer;
+        const auto keep = [&](DialogResult result) { answer = std::move(result); };
+        if (save) {
+            dialogs.save(SaveDialogOptions{.title = std::nullopt,
+                                           .proposedName = "INV-202503-004.pdf",
+                                           .filters = {{"PDF Files", {"pdf"}}},
+                                           .rememberedPath = remembered},
+                         keep);
+        } else {
+            dialogs.open(OpenDialogOptions{.title = std::nullopt, .filters = {}, .rememberedPath = remembered}, keep);
+        }
+        GtkFileChooserDialog* dialog = chooser();
+        ASSERT_NE(dialog, nullptr);
+        // The chooser names its folder once it has started loading it.
+        EXPECT_TRUE(runUntil([&] { return !currentFolder(dialog).empty(); }));
+        EXPECT_EQ(currentFolder(dialog), expected);
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        ASSERT_TRUE(runUntil([&] { return answer.has_value() && shown(GTK_TYPE_FILE_CHOOSER_DIALOG).empty(); }));
+    }
+    std::filesystem::create_directories(documents);
 }
 
 TEST_F(DialogServiceTest, CancellingTheOpenChooserAnswersNothing) {

@@ -1,6 +1,6 @@
 // The real GTK dialogs under Xvfb: a save dialog answered by typing a path, whose file can then be
-// written although it lies outside the user's folders, and the message box and confirmation that
-// replace window.alert and window.confirm.
+// written although it lies outside the user's folders, a name typed without its extension whose file
+// is there already, and the message box and confirmation that replace window.alert and window.confirm.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -71,7 +71,28 @@ try {
       error: `forbidden path: ${sibling}`,
     });
 
+    // Typed without its extension, the name gets the filter's. A file of that name is there, so the user is
+    // asked first; declining brings the chooser back with the name as typed.
     const main = app.windowGeometry().id;
+    await startCall(app, "replace", "dialog.save", {
+      title: "Save the test file",
+      proposedName: "proposed.json",
+      filters: [{ name: "JSON Files", extensions: ["json"] }],
+    });
+    const replaceDialog = await dialogWindow(app, "Save the test file");
+    keyboard(app, replaceDialog, "key", "--clearmodifiers", "ctrl+a");
+    keyboard(app, replaceDialog, "type", "--delay", "20", join(elsewhere, "picked"));
+    keyboard(app, replaceDialog, "key", "Return");
+    const question = await dialogWindow(app, "Brindle Zevuvid Udevova", main);
+    await screenShot(app, "native-replace-question");
+    keyboard(app, question, "key", "Escape");
+    const again = await dialogWindow(app, "Save the test file");
+    await sleep(300);
+    assert.equal(await app.exec("return window.__replies?.replace ?? 'pending'"), "pending");
+    keyboard(app, again, "key", "Return");
+    keyboard(app, await dialogWindow(app, "Brindle Zevuvid Udevova", main), "key", "Return");
+    assert.deepEqual(await replyOf(app, "replace"), { ok: true, result: target });
+
     assert.equal(await app.exec("return window.alert('Storage location reset.')"), null, "alert returns at once");
     const box = await dialogWindow(app, "Brindle Zevuvid Udevova", main);
     await screenShot(app, "native-message-box");

@@ -23,7 +23,21 @@ void BackupLocation::setSavedFilePath(const std::string& path) {
     console_.log("🔧 Set saved file path: " + path);
 }
 
-KeyValueStore::Result<void> BackupLocation::forgetSavedFilePath() { return store_.remove(keys::backupFilePath); }
+KeyValueStore::Result<void> BackupLocation::forgetSavedFilePath() {
+    if (auto path = storedPath()) forgotten_ = std::move(path);
+    return store_.remove(keys::backupFilePath);
+}
+
+std::optional<std::string> BackupLocation::lastKnownFilePath() {
+    auto path = storedPath();
+    return path ? path : forgotten_;
+}
+
+std::optional<std::string> BackupLocation::storedPath() {
+    auto path = store_.get(keys::backupFilePath);
+    if (!path || !*path || (*path)->empty()) return std::nullopt;
+    return std::move(*path);
+}
 
 void BackupLocation::resetSyncLocation() {
     if (auto removed = forgetSavedFilePath(); !removed) {

@@ -20,10 +20,17 @@ public:
     void resetSyncLocation();
     // Removes the path without a console line of its own.
     KeyValueStore::Result<void> forgetSavedFilePath();
+    // Where backup files are best looked for: the saved path or, once it was forgotten in this run, the
+    // path before it. Reads without a console line.
+    std::optional<std::string> lastKnownFilePath();
 
 private:
+    // The saved path, or nothing when there is none or it cannot be read.
+    std::optional<std::string> storedPath();
+
     KeyValueStore& store_;
     Console& console_;
+    std::optional<std::string> forgotten_;
 };
 
 }  // namespace brindle

@@ -36,11 +36,37 @@ TEST(BackupLocation, EachOperationWritesItsLineAndStoreFailuresStayOnTheConsole)
                 ElementsAre("Failed to save backup file path: database is locked", "🔍 Failed to get saved file path"));
 }
 
+TEST(BackupLocation, TheLastKnownPathOutlivesTheSavedOneQuietly) {
+    testing::MemoryStore store;
+    testing::RecordingConsole console;
+    BackupLocation location(store, console);
+
+    EXPECT_EQ(location.lastKnownFilePath(), std::nullopt);
+    location.setSavedFilePath("/home/u/b.json");
+    EXPECT_EQ(location.lastKnownFilePath(), "/home/u/b.json");
+    location.resetSyncLocation();
+    EXPECT_EQ(location.lastKnownFilePath(), "/home/u/b.json");
+    location.setSavedFilePath("/media/usb/c.json");
+    EXPECT_EQ(location.lastKnownFilePath(), "/media/usb/c.json");
+    ASSERT_TRUE(location.forgetSavedFilePath());
+    EXPECT_EQ(location.lastKnownFilePath(), "/media/usb/c.json");
+    ASSERT_TRUE(location.forgetSavedFilePath());
+    EXPECT_EQ(location.lastKnownFilePath(), "/media/usb/c.json") << "forgetting nothing keeps the one before";
+    store.failReads = "disk I/O error";
+    EXPECT_EQ(location.lastKnownFilePath(), "/media/usb/c.json");
+
+    EXPECT_THAT(console.texts(), ElementsAre("🔧 Set saved file path: /home/u/b.json",
+                                             "📁 Sync location reset, user will be prompted next time",
+                                             "🔧 Set saved file path: /media/usb/c.json"));
+}
+
 TEST(BackupLocation, AnEmptyStoredPathNamesNoFile) {
     testing::MemoryStore store;
     testing::RecordingConsole console;
     store.entries = {{std::string(kPathKey), ""}};
-    EXPECT_EQ(BackupLocation(store, console).getSavedFilePath(), std::nullopt);
+    BackupLocation location(store, console);
+    EXPECT_EQ(location.getSavedFilePath(), std::nullopt);
+    EXPECT_EQ(location.lastKnownFilePath(), std::nullopt);
 }
 
 }  // namespace

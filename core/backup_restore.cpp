@@ -21,7 +21,9 @@ BackupRestore::BackupRestore(KeyValueStore& store, BackupLocation& location, Dia
       console_(console) {}
 
 void BackupRestore::restoreFromBackupFile(std::function<void(RestoreOutcome)> done) {
-    OpenDialogOptions options{.title = "Select backup file to restore from", .filters = {{"JSON Files", {"json"}}}};
+    OpenDialogOptions options{.title = "Select backup file to restore from",
+                              .filters = {{"JSON Files", {"json"}}},
+                              .rememberedPath = location_.lastKnownFilePath()};
     dialogs_.open(std::move(options), [this, done = std::move(done)](DialogResult chosen) {
         if (!chosen) return fail({chosen.error(), true}, done);
         if (!*chosen) {

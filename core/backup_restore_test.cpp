@@ -74,6 +74,7 @@ TEST(BackupRestore, ReplacesTheWholeStoreAndKeepsTheEarlierBackupPath) {
     EXPECT_EQ(f.dialogs.openCalls.at(0).title, "Select backup file to restore from");
     EXPECT_EQ(f.dialogs.openCalls.at(0).filters.at(0).name, "JSON Files");
     EXPECT_THAT(f.dialogs.openCalls.at(0).filters.at(0).extensions, ElementsAre("json"));
+    EXPECT_EQ(f.dialogs.openCalls.at(0).rememberedPath, "/home/u/earlier.json");
     EXPECT_THAT(f.contents(),
                 ElementsAre(Pair("timeTracker_projects", R"([{"id":"2"}])"), Pair("count", "3"),
                             Pair(std::string(kPathKey), "/home/u/earlier.json"), Pair("obj", R"({"a":[true]})")))
@@ -87,6 +88,7 @@ TEST(BackupRestore, WithoutALocationTheRestoredFileBecomesItAndIsRewrittenAfterT
     Fixture f;
     const auto path = f.file("old-backup.json", R"({"disclaimer":"true", "timeTracker_invoices" : "[]"})");
     ASSERT_TRUE(f.restoreFrom(path));
+    EXPECT_EQ(f.dialogs.openCalls.at(0).rememberedPath, std::nullopt);
     EXPECT_EQ(*f.store->get(kPathKey), path);
 
     testing::ManualTimer timer;

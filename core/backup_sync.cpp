@@ -68,7 +68,8 @@ void BackupSync::prepared(KeyValueStore::Result<KeyValueStore::Entries> snapshot
     console_.log("📁 No saved file path, prompting user to select backup location...");
     SaveDialogOptions options{.title = "Choose location for localStorage backup",
                               .proposedName = "brindle-localStorage-backup.json",
-                              .filters = {{"JSON Files", {"json"}}}};
+                              .filters = {{"JSON Files", {"json"}}},
+                              .rememberedPath = location_.lastKnownFilePath()};
     dialogs_.save(std::move(options), [this, text = std::move(text)](DialogResult chosen) mutable {
         if (!chosen) {
             console_.error("❌ Failed to show save dialog: " + chosen.error());

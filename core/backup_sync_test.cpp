@@ -65,6 +65,7 @@ TEST(BackupSync, ChangesWithinTheDelayGiveOneSyncThatAsksForTheFileOnce) {
     ASSERT_EQ(options.filters.size(), 1u);
     EXPECT_EQ(options.filters[0].name, "JSON Files");
     EXPECT_THAT(options.filters[0].extensions, ElementsAre("json"));
+    EXPECT_EQ(options.rememberedPath, std::nullopt);
     EXPECT_EQ(f.files.files["/home/u/backup.json"],
               "{\n  \"timeTracker_projects\": \"[]\",\n  \"disclaimer\": \"true\"\n}");
     EXPECT_EQ(f.stored(kPathKey), "/home/u/backup.json");
@@ -155,7 +156,26 @@ TEST(BackupSync, AWriteFailureForgetsThePathOnlyWhenThePathIsInvalid) {
         EXPECT_EQ(tail[2], c.forgotten ? "❌ Backup path appears to be invalid, removing it"
                                        : "📁 Keeping backup path, write error might be temporary");
         EXPECT_EQ(f.stored(kPathKey), c.forgotten ? std::nullopt : std::optional(path));
+
+        f.sync.syncLocalStorageToFile();
+        f.timer.advance(500ms);
+        if (c.forgotten) {
+            ASSERT_EQ(f.dialogs.saveCalls.size(), 1u);
+            EXPECT_EQ(f.dialogs.saveCalls[0].rememberedPath, path) << "the new location is looked for near the old";
+        } else {
+            EXPECT_TRUE(f.dialogs.saveCalls.empty());
+        }
     }
+}
+
+TEST(BackupSync, AfterTheLocationIsChangedTheDialogStartsAtTheOldOne) {
+    Fixture f;
+    f.store.entries = {{"disclaimer", "true"}, {std::string(kPathKey), "/home/u/Backups/b.json"}};
+    f.location.resetSyncLocation();
+    f.sync.syncLocalStorageToFile();
+    f.timer.advance(500ms);
+    ASSERT_EQ(f.dialogs.saveCalls.size(), 1u);
+    EXPECT_EQ(f.dialogs.saveCalls[0].rememberedPath, "/home/u/Backups/b.json");
 }
 
 TEST(BackupSync, StoreFailuresEndTheSyncOrOnlyLoseThePathForLater) {

@@ -29,6 +29,7 @@ void InvoicePdfWriter::generatePDF(const InvoiceDocumentData& data, std::functio
     SaveDialogOptions options;
     options.proposedName = data.invoiceNumber + ".pdf";
     options.filters = {{"PDF Files", {"pdf"}}};
+    options.rememberedPath = lastSavedPath_;
     dialogs_.save(std::move(options),
                   [this, fail, bytes = std::move(*bytes), done = std::move(done)](DialogResult answer) mutable {
                       if (!answer) return fail(done, answer.error());
@@ -36,6 +37,7 @@ void InvoicePdfWriter::generatePDF(const InvoiceDocumentData& data, std::functio
                       const std::string& path = **answer;
                       if (auto written = files_.writeFile(path, bytes); !written) return fail(done, written.error());
                       console_.log("PDF saved successfully to: " + path);
+                      lastSavedPath_ = path;
                       done(OperationResult::succeeded(path));
                   });
 }

@@ -7,6 +7,8 @@
 #include "invoicing/operation_result.hpp"
 
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace brindle {
 
@@ -25,6 +27,8 @@ private:
     Files& files_;
     Console& console_;
     const Clock& clock_;
+    // Invoices tend to go where the last one went; the next save dialog opens in its folder.
+    std::optional<std::string> lastSavedPath_;
 };
 
 }  // namespace brindle

@@ -64,6 +64,21 @@ TEST_F(InvoicePdfWriterTest, SavesTheDrawnDocumentWhereTheUserChose) {
                                         "Logo base64 preview: null", "PDF saved successfully to: " + path}));
 }
 
+TEST_F(InvoicePdfWriterTest, TheNextSaveDialogStartsWhereTheLastInvoiceWasSaved) {
+    const std::string first = "/home/ana/Invoices/INV-202503-004.pdf";
+    const std::string unwritable = "/etc/INV-202503-005.pdf";
+    files.failures[unwritable] = "forbidden path: " + unwritable;
+    dialogs.saveAnswers = {std::optional<std::string>(first), std::optional<std::string>{},
+                           std::optional<std::string>(unwritable), std::optional<std::string>{}};
+    for (int save = 0; save < 4; ++save) generate();
+
+    ASSERT_EQ(dialogs.saveCalls.size(), 4u);
+    EXPECT_EQ(dialogs.saveCalls[0].rememberedPath, std::nullopt);
+    EXPECT_EQ(dialogs.saveCalls[1].rememberedPath, first);
+    EXPECT_EQ(dialogs.saveCalls[2].rememberedPath, first) << "a cancelled save changes nothing";
+    EXPECT_EQ(dialogs.saveCalls[3].rememberedPath, first) << "nor does a file that could not be written";
+}
+
 TEST_F(InvoicePdfWriterTest, DrawsTheStoredLogoAndLogsItsStart) {
     const std::string logo =
         "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/"

@@ -1,9 +1,10 @@
 // The backup file: written half a second after the first start's write-back to the path picked in the
 // save dialog, the settings dialog with its location, a restore through it that restarts the page and
-// rewrites the backup, and forgetting the location.
+// rewrites the backup, and forgetting the location, whose folder the next save dialog starts in.
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { withApp, makeHome, removeHome, assert, sleep } from "./harness.mjs";
+import { call } from "./native_calls.mjs";
 
 const noLocation = "No backup location set. You'll be prompted to choose one when data is saved.";
 const restoreMessage =
@@ -58,6 +59,7 @@ try {
         title: "Choose location for localStorage backup",
         proposedName: "brindle-localStorage-backup.json",
         filters: [{ name: "JSON Files", extensions: ["json"] }],
+        rememberedPath: null,
       },
     ]);
     const first = fileText(backupPath);
@@ -125,6 +127,7 @@ try {
       kind: "open",
       title: "Select backup file to restore from",
       filters: [{ name: "JSON Files", extensions: ["json"] }],
+      rememberedPath: backupPath,
     });
     assert.equal(app.stored("disclaimer"), null);
     assert.equal(app.stored("_brindle_backup_file_path"), backupPath, "the earlier location is kept");
@@ -149,6 +152,13 @@ try {
     });
     assert.equal(app.stored("_brindle_backup_file_path"), null);
     await shot(app, "backup-settings-no-location");
+
+    // The next backup asks for a location, starting where the forgotten one was.
+    app.scriptDialogs({ save: [null] });
+    await call(app, "app.acceptDisclaimer");
+    const saveCalls = () => app.dialogCalls().filter((c) => c.kind === "save");
+    await until(() => saveCalls().length === 2, "the second save dialog");
+    assert.equal(saveCalls().at(-1).rememberedPath, backupPath);
   });
 } finally {
   removeHome(home);

@@ -15,6 +15,10 @@ Json filtersJson(const std::vector<FileFilter>& filters) {
     return list;
 }
 
+Json pathJson(const std::optional<std::string>& path) {
+    return path ? Json(*path) : Json(nullptr);
+}
+
 // Takes the next answer of one kind from the script file.
 Json takeAnswer(const std::filesystem::path& script, const std::string& kind) {
     std::ifstream in(script);
@@ -47,8 +51,10 @@ void answerLater(std::function<void(Answer)> done, Answer answer) {
 }  // namespace
 
 void FileScriptedDialogs::open(OpenDialogOptions options, std::function<void(DialogResult)> done) {
-    record(script_,
-           Json{{"kind", "open"}, {"title", options.title.value_or("")}, {"filters", filtersJson(options.filters)}});
+    record(script_, Json{{"kind", "open"},
+                         {"title", options.title.value_or("")},
+                         {"filters", filtersJson(options.filters)},
+                         {"rememberedPath", pathJson(options.rememberedPath)}});
     answerLater(std::move(done), toResult(takeAnswer(script_, "open")));
 }
 
@@ -56,7 +62,8 @@ void FileScriptedDialogs::save(SaveDialogOptions options, std::function<void(Dia
     record(script_, Json{{"kind", "save"},
                          {"title", options.title.value_or("")},
                          {"proposedName", options.proposedName.value_or("")},
-                         {"filters", filtersJson(options.filters)}});
+                         {"filters", filtersJson(options.filters)},
+                         {"rememberedPath", pathJson(options.rememberedPath)}});
     answerLater(std::move(done), toResult(takeAnswer(script_, "save")));
 }
 

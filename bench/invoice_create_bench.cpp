@@ -154,7 +154,7 @@ struct World {
         store.set(LogoStore::storageKey, logoDataUrl());
         model.load();
         manager.open();
-        addInvoiceMethods(channel, manager);
+        addInvoiceMethods(methods, manager);
 
         // The reference's billed ids point into a list of its own, which generation cannot replace.
         referenceInvoices = Json::parse(*store.get(keys::invoices).value());
@@ -180,7 +180,8 @@ struct World {
     LogoStore logos{store, dialogs, files, console};
     InvoicePdfWriter writer{logos, dialogs, files, console, clock};
     InvoiceManager manager{model, store, backup, writer, dialogs, clock, console};
-    Channel channel{mainCapability()};
+    MethodTable methods;
+    Channel channel{mainCapability(), methods};
     Json referenceInvoices;
     std::unordered_set<std::string_view> billed;
 };

@@ -2,19 +2,19 @@
 
 namespace brindle {
 
-void addAppMethods(Channel& channel, AppModel& model) {
-    channel.add("app.load", [&model](const Json&, Reply reply) {
+void addAppMethods(MethodTable& methods, AppModel& model) {
+    methods.add("app.load", [&model](const Json&, Reply reply) {
         model.load();
         reply(Json::object());
     });
-    channel.add("app.firstDisplayed", [&model](const Json&, Reply reply) {
+    methods.add("app.firstDisplayed", [&model](const Json&, Reply reply) {
         reply(Json{{"disclaimerOpen", model.firstDisplayed()}});
     });
-    channel.add("app.acceptDisclaimer", [&model](const Json&, Reply reply) {
+    methods.add("app.acceptDisclaimer", [&model](const Json&, Reply reply) {
         model.acceptDisclaimer();
         reply(Json::object());
     });
-    channel.add("app.dataRestored", [&model](const Json&, Reply reply) {
+    methods.add("app.dataRestored", [&model](const Json&, Reply reply) {
         model.reloadAfterRestore();
         reply(Json::object());
     });

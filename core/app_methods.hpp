@@ -7,10 +7,10 @@
 // app.dataRestored     {} -> {}   a restore replaced the store: both lists read again and written back
 
 #include "core/app_model.hpp"
-#include "shell/channel.hpp"
+#include "core/methods.hpp"
 
 namespace brindle {
 
-void addAppMethods(Channel& channel, AppModel& model);
+void addAppMethods(MethodTable& methods, AppModel& model);
 
 }  // namespace brindle

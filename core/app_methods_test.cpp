@@ -3,7 +3,7 @@
 #include "core/records.hpp"
 #include "core/testing/fakes.hpp"
 #include "core/testing/memory_store.hpp"
-#include "shell/permissions.hpp"
+#include "core/testing/method_call.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,40 +11,35 @@ namespace brindle {
 namespace {
 
 struct AppMethodsTest : ::testing::Test {
-    AppMethodsTest() { addAppMethods(channel, model); }
+    AppMethodsTest() { addAppMethods(methods, model); }
 
-    Json call(std::string_view method) {
-        std::string answer;
-        channel.receive(R"({"id":1,"method":")" + std::string(method) + R"(","params":{}})",
-                        [&](std::string text) { answer = std::move(text); });
-        return Json::parse(answer);
-    }
+    std::expected<Json, std::string> call(std::string_view method) { return testing::callMethod(methods, method); }
     std::optional<std::string> stored(std::string_view key) { return store.get(key).value(); }
 
     testing::MemoryStore store;
     testing::RecordingBackupScheduler backup;
     testing::RecordingConsole console;
     AppModel model{store, backup, console};
-    Channel channel{mainCapability()};
+    MethodTable methods;
 };
 
 TEST_F(AppMethodsTest, APageStartLoadsShowsTheDisclaimerAndWritesTheListsBack) {
-    EXPECT_EQ(call("app.load"), Json::parse(R"({"id":1,"ok":true,"result":{}})"));
+    EXPECT_EQ(call("app.load"), Json::object());
     EXPECT_EQ(stored(keys::projects), std::nullopt);  // nothing is written before the first display
-    EXPECT_EQ(call("app.firstDisplayed")["result"], Json::parse(R"({"disclaimerOpen":true})"));
+    EXPECT_EQ(call("app.firstDisplayed"), Json::parse(R"({"disclaimerOpen":true})"));
     EXPECT_EQ(stored(keys::projects), listText(seedProjects()));
     EXPECT_EQ(stored(keys::timeEntries), "[]");
 
-    EXPECT_TRUE(call("app.acceptDisclaimer")["ok"].get<bool>());
+    EXPECT_EQ(call("app.acceptDisclaimer"), Json::object());
     EXPECT_EQ(stored(keys::disclaimer), "true");
     call("app.load");
-    EXPECT_EQ(call("app.firstDisplayed")["result"]["disclaimerOpen"], false);
+    EXPECT_EQ(call("app.firstDisplayed"), Json::parse(R"({"disclaimerOpen":false})"));
 }
 
 TEST_F(AppMethodsTest, ARestoreReloadsTheListsFromTheStore) {
     call("app.load");
     store.set(keys::projects, R"([{"id":"8","name":"Restored","color":"red"}])");
-    EXPECT_TRUE(call("app.dataRestored")["ok"].get<bool>());
+    EXPECT_EQ(call("app.dataRestored"), Json::object());
     ASSERT_EQ(model.projects().size(), 1u);
     EXPECT_EQ(ProjectRecord(model.projects()[0]->json()).name(), "Restored");
     EXPECT_EQ(backup.requests, 2);

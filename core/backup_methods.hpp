@@ -8,10 +8,10 @@
 
 #include "core/backup_location.hpp"
 #include "core/backup_restore.hpp"
-#include "shell/channel.hpp"
+#include "core/methods.hpp"
 
 namespace brindle {
 
-void addBackupMethods(Channel& channel, BackupLocation& location, BackupRestore& restore, Dialogs& dialogs);
+void addBackupMethods(MethodTable& methods, BackupLocation& location, BackupRestore& restore, Dialogs& dialogs);
 
 }  // namespace brindle

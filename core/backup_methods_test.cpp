@@ -2,7 +2,7 @@
 
 #include "core/testing/fakes.hpp"
 #include "core/testing/memory_store.hpp"
-#include "shell/permissions.hpp"
+#include "core/testing/method_call.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,15 +15,12 @@ using ::testing::ElementsAre;
 constexpr std::string_view kPathKey = "_brindle_backup_file_path";
 
 struct BackupMethodsTest : ::testing::Test {
-    BackupMethodsTest() { addBackupMethods(channel, location, restore, dialogs); }
+    BackupMethodsTest() { addBackupMethods(methods, location, restore, dialogs); }
 
     Json call(std::string_view method) {
-        std::string answer;
-        channel.receive(R"({"id":1,"method":")" + std::string(method) + R"(","params":{}})",
-                        [&](std::string text) { answer = std::move(text); });
-        const auto reply = Json::parse(answer);
-        EXPECT_TRUE(reply["ok"].get<bool>()) << answer;
-        return reply["result"];
+        const auto reply = testing::callMethod(methods, method);
+        if (!reply) ADD_FAILURE() << method << ": " << reply.error();
+        return reply.value_or(Json());
     }
 
     testing::MemoryStore store;
@@ -33,7 +30,7 @@ struct BackupMethodsTest : ::testing::Test {
     testing::InlineBackground background;
     BackupLocation location{store, console};
     BackupRestore restore{store, location, dialogs, files, background, console};
-    Channel channel{mainCapability()};
+    MethodTable methods;
 };
 
 TEST_F(BackupMethodsTest, ChangingTheLocationForgetsThePathAndSaysSo) {

@@ -44,8 +44,8 @@ std::expected<std::size_t, std::string> countOf(const Json& params, std::string_
 
 // Registers a history call on one invoice, named by `id`, that answers with the rows afterwards.
 template <typename Change>
-void addHistoryChange(Channel& channel, std::string name, InvoiceManager& manager, Change change) {
-    channel.add(std::move(name), [&manager, change](const Json& params, Reply reply) {
+void addHistoryChange(MethodTable& methods, std::string name, InvoiceManager& manager, Change change) {
+    methods.add(std::move(name), [&manager, change](const Json& params, Reply reply) {
         const auto id = Params(params).string("id");
         if (!id) return reply(std::unexpected(id.error()));
         change(*id);
@@ -54,24 +54,24 @@ void addHistoryChange(Channel& channel, std::string name, InvoiceManager& manage
 }
 
 // The history's calls and the header block's.
-void addHistoryMethods(Channel& channel, InvoiceManager& manager) {
-    channel.add("invoice.history", [&manager](const Json&, Reply reply) {
+void addHistoryMethods(MethodTable& methods, InvoiceManager& manager) {
+    methods.add("invoice.history", [&manager](const Json&, Reply reply) {
         reply(historyRows(manager.invoices(), manager.projects()));
     });
-    channel.add("invoice.details", [&manager](const Json& params, Reply reply) {
+    methods.add("invoice.details", [&manager](const Json& params, Reply reply) {
         const auto id = Params(params).string("id");
         if (!id) return reply(std::unexpected(id.error()));
         const Json* invoice = manager.invoiceWithId(*id);
         reply(invoice ? invoiceDetails(*invoice, manager.projects()) : Json());
     });
-    addHistoryChange(channel, "invoice.advanceStatus", manager, [&manager](const std::string& id) {
+    addHistoryChange(methods, "invoice.advanceStatus", manager, [&manager](const std::string& id) {
         if (const Json* invoice = manager.invoiceWithId(id)) {
             manager.onInvoiceStatusChange(id, nextStatusText(InvoiceRecord(*invoice).statusText()));
         }
     });
-    addHistoryChange(channel, "invoice.delete", manager,
+    addHistoryChange(methods, "invoice.delete", manager,
                      [&manager](const std::string& id) { manager.onInvoiceDelete(id); });
-    channel.add("invoice.setHeaderBlock", [&manager](const Json& params, Reply reply) {
+    methods.add("invoice.setHeaderBlock", [&manager](const Json& params, Reply reply) {
         auto text = Params(params).string("text");
         if (!text) return reply(std::unexpected(text.error()));
         manager.setHeaderBlock(std::move(*text));
@@ -81,17 +81,17 @@ void addHistoryMethods(Channel& channel, InvoiceManager& manager) {
 
 }  // namespace
 
-void addInvoiceMethods(Channel& channel, InvoiceManager& manager) {
-    channel.add("invoice.open", [&manager](const Json&, Reply reply) {
+void addInvoiceMethods(MethodTable& methods, InvoiceManager& manager) {
+    methods.add("invoice.open", [&manager](const Json&, Reply reply) {
         manager.open();
         reply(Json{{"today", manager.today()}, {"headerBlock", manager.headerBlock()}});
     });
-    channel.add("invoice.createView", [&manager](const Json& params, Reply reply) {
+    methods.add("invoice.createView", [&manager](const Json& params, Reply reply) {
         const auto period = periodOf(params);
         if (!period) return reply(std::unexpected(period.error()));
         reply(manager.createView(*period));
     });
-    channel.add("invoice.periodRows", [&manager](const Json& params, Reply reply) {
+    methods.add("invoice.periodRows", [&manager](const Json& params, Reply reply) {
         const auto period = periodOf(params);
         if (!period) return reply(std::unexpected(period.error()));
         const auto from = countOf(params, "from", 1e15);
@@ -100,7 +100,7 @@ void addInvoiceMethods(Channel& channel, InvoiceManager& manager) {
         if (!count) return reply(std::unexpected(count.error()));
         reply(manager.periodRows(*period, *from, *count));
     });
-    channel.add("invoice.generate", [&manager](const Json& params, Reply reply) {
+    methods.add("invoice.generate", [&manager](const Json& params, Reply reply) {
         const auto period = periodOf(params);
         if (!period) return reply(std::unexpected(period.error()));
         manager.generate(*period, [&manager, reply = std::move(reply)](GenerateOutcome outcome) {
@@ -108,7 +108,7 @@ void addInvoiceMethods(Channel& channel, InvoiceManager& manager) {
             reply(Json{{"success", true}, {"filePath", *outcome.filePath}, {"today", manager.today()}});
         });
     });
-    addHistoryMethods(channel, manager);
+    addHistoryMethods(methods, manager);
 }
 
 }  // namespace brindle

@@ -14,11 +14,11 @@
 // invoice.setHeaderBlock {text}                                           -> {}
 // Period fields are Days, or "" while the field is empty.
 
+#include "core/methods.hpp"
 #include "invoicing/invoice_manager.hpp"
-#include "shell/channel.hpp"
 
 namespace brindle {
 
-void addInvoiceMethods(Channel& channel, InvoiceManager& manager);
+void addInvoiceMethods(MethodTable& methods, InvoiceManager& manager);
 
 }  // namespace brindle

@@ -3,8 +3,7 @@
 #include "core/records.hpp"
 #include "core/testing/fakes.hpp"
 #include "core/testing/memory_store.hpp"
-#include "shell/permissions.hpp"
-#include "shell/testing/channel_call.hpp"
+#include "core/testing/method_call.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +22,11 @@ struct InvoiceMethodsTest : ::testing::Test {
         }
         store.set(keys::timeEntries, entries.dump());
         model.load();
-        addInvoiceMethods(channel, manager);
+        addInvoiceMethods(methods, manager);
     }
 
     std::expected<Json, std::string> call(std::string_view method, const Json& params = Json::object()) {
-        return testing::callMethod(channel, method, params);
+        return testing::callMethod(methods, method, params);
     }
 
     const Json period = {{"projectId", "p"}, {"periodStart", "2025-03-01"}, {"periodEnd", "2025-03-31"}};
@@ -43,7 +42,7 @@ struct InvoiceMethodsTest : ::testing::Test {
     LogoStore logos{store, dialogs, files, console};
     InvoicePdfWriter writer{logos, dialogs, files, console, clock};
     InvoiceManager manager{model, store, backup, writer, dialogs, clock, console};
-    Channel channel{mainCapability()};
+    MethodTable methods;
 };
 
 TEST_F(InvoiceMethodsTest, TheEntriesTableComesInWindows) {

@@ -21,11 +21,11 @@ void replyWithState(LogoStore& logos, Background& background, Reply reply) {
 
 }  // namespace
 
-void addLogoMethods(Channel& channel, LogoStore& logos, Dialogs& dialogs, Background& background) {
-    channel.add("logo.state", [&logos, &background](const Json&, Reply reply) {
+void addLogoMethods(MethodTable& methods, LogoStore& logos, Dialogs& dialogs, Background& background) {
+    methods.add("logo.state", [&logos, &background](const Json&, Reply reply) {
         replyWithState(logos, background, std::move(reply));
     });
-    channel.add("logo.upload", [&logos, &dialogs, &background](const Json&, Reply reply) {
+    methods.add("logo.upload", [&logos, &dialogs, &background](const Json&, Reply reply) {
         logos.uploadLogo([&logos, &dialogs, &background, reply = std::move(reply)](OperationResult result) mutable {
             if (!result.success) {
                 dialogs.message("Error uploading logo: " + result.error.value_or(""));
@@ -37,7 +37,7 @@ void addLogoMethods(Channel& channel, LogoStore& logos, Dialogs& dialogs, Backgr
             });
         });
     });
-    channel.add("logo.remove", [&logos, &dialogs, &background](const Json&, Reply reply) {
+    methods.add("logo.remove", [&logos, &dialogs, &background](const Json&, Reply reply) {
         const OperationResult result = logos.removeLogo();
         if (!result.success) {
             dialogs.message("Error removing logo: " + result.error.value_or(""));

@@ -6,12 +6,12 @@
 // logo.upload {}  -> state  asks for a PNG, stores it, and tells the user how it went in a message box
 // logo.remove {}  -> state  the page has asked for confirmation; removes it and tells the user
 
+#include "core/methods.hpp"
 #include "core/platform.hpp"
 #include "invoicing/logo_store.hpp"
-#include "shell/channel.hpp"
 
 namespace brindle {
 
-void addLogoMethods(Channel& channel, LogoStore& logos, Dialogs& dialogs, Background& background);
+void addLogoMethods(MethodTable& methods, LogoStore& logos, Dialogs& dialogs, Background& background);
 
 }  // namespace brindle

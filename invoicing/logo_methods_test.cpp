@@ -2,10 +2,9 @@
 
 #include "core/testing/fakes.hpp"
 #include "core/testing/memory_store.hpp"
+#include "core/testing/method_call.hpp"
 #include "invoicing/png_decoder.hpp"
 #include "invoicing/testing/png_maker.hpp"
-#include "shell/permissions.hpp"
-#include "shell/testing/channel_call.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +12,13 @@ namespace brindle {
 namespace {
 
 struct LogoMethodsTest : ::testing::Test {
-    LogoMethodsTest() { addLogoMethods(channel, logos, dialogs, background); }
+    LogoMethodsTest() { addLogoMethods(methods, logos, dialogs, background); }
 
     // Picks `bytes` as the file in the open dialog and uploads it.
     Json upload(const std::string& bytes) {
         files.files["/home/ana/logo.png"] = bytes;
         dialogs.openAnswers.push_back(std::optional<std::string>("/home/ana/logo.png"));
-        return testing::callMethod(channel, "logo.upload").value();
+        return testing::callMethod(methods, "logo.upload").value();
     }
     std::optional<std::string> stored() { return store.get(LogoStore::storageKey).value(); }
 
@@ -29,11 +28,11 @@ struct LogoMethodsTest : ::testing::Test {
     testing::RecordingConsole console;
     testing::InlineBackground background;
     LogoStore logos{store, dialogs, files, console};
-    Channel channel{mainCapability()};
+    MethodTable methods;
 };
 
 TEST_F(LogoMethodsTest, AnUploadedPictureIsStoredUnchangedAndPreviewedSmall) {
-    EXPECT_EQ(testing::callMethod(channel, "logo.state").value(), Json::parse(R"({"hasLogo":false,"preview":null})"));
+    EXPECT_EQ(testing::callMethod(methods, "logo.state").value(), Json::parse(R"({"hasLogo":false,"preview":null})"));
     const auto png = testing::makePng({.width = 2000, .height = 500, .colorType = PNG_COLOR_TYPE_RGB_ALPHA});
     const Json state = upload(std::string(png.begin(), png.end()));
     EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Logo uploaded successfully!"});
@@ -105,7 +104,7 @@ TEST_F(LogoMethodsTest, FailuresAreShownAndKeepTheEarlierLogo) {
         SCOPED_TRACE(c.name);
         dialogs.messages.clear();
         c.arrange();
-        const Json state = testing::callMethod(channel, "logo.upload").value();
+        const Json state = testing::callMethod(methods, "logo.upload").value();
         EXPECT_EQ(dialogs.messages, std::vector<std::string>{c.message});
         EXPECT_EQ(state["hasLogo"], true);
         EXPECT_EQ(stored(), earlier);
@@ -113,11 +112,11 @@ TEST_F(LogoMethodsTest, FailuresAreShownAndKeepTheEarlierLogo) {
 
     // Removing fails the same way and keeps it; once the store takes writes again the logo goes.
     dialogs.messages.clear();
-    EXPECT_EQ(testing::callMethod(channel, "logo.remove").value()["hasLogo"], true);
+    EXPECT_EQ(testing::callMethod(methods, "logo.remove").value()["hasLogo"], true);
     EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Error removing logo: database or disk is full"});
     store.failWrites.clear();
     dialogs.messages.clear();
-    EXPECT_EQ(testing::callMethod(channel, "logo.remove").value(), Json::parse(R"({"hasLogo":false,"preview":null})"));
+    EXPECT_EQ(testing::callMethod(methods, "logo.remove").value(), Json::parse(R"({"hasLogo":false,"preview":null})"));
     EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Logo removed successfully!"});
     EXPECT_EQ(stored(), std::nullopt);
 }

@@ -3,10 +3,7 @@
 #include "core/json_text.hpp"
 #include "core/utf8.hpp"
 
-#include <algorithm>
-#include <cassert>
 #include <charconv>
-#include <memory>
 #include <optional>
 #include <utility>
 
@@ -100,35 +97,10 @@ ReadCall readCall(std::string_view message) {
     return read;
 }
 
-std::size_t characterCount(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(
-        text.begin(), text.end(), [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }));
-}
-
-bool tooLong(std::string_view text) {
-    return text.size() > kMaxTextCharacters && characterCount(text) > kMaxTextCharacters;
-}
-
-// Whether any name or text inside `value` is too long. Calls nest at most kMaxJsonDepth levels.
-bool holdsTooLongText(const Json& value) {
-    if (value.is_string()) return tooLong(value.get_ref<const std::string&>());
-    if (value.is_object()) {
-        for (const auto& [key, member] : value.items()) {
-            if (tooLong(key) || holdsTooLongText(member)) return true;
-        }
-    }
-    if (value.is_array()) return std::ranges::any_of(value, holdsTooLongText);
-    return false;
-}
-
 }  // namespace
 
-Channel::Channel(PermissionSet permissions) : permissions_(std::move(permissions)) {}
-
-void Channel::add(std::string name, Method method) {
-    assert(permissions_.methods.contains(name) && "method missing from the permission set");
-    methods_.insert_or_assign(std::move(name), std::move(method));
-}
+Channel::Channel(PermissionSet permissions, const MethodTable& methods)
+    : permissions_(std::move(permissions)), methods_(methods) {}
 
 void Channel::receive(std::string_view message, std::function<void(std::string)> send) const {
     const auto [call, tooDeep] = readCall(message);
@@ -163,77 +135,10 @@ void Channel::receive(std::string_view message, std::function<void(std::string)>
                                           permissions_.identifier + " does not list it")));
         return;
     }
-    const auto method = methods_.find(name);
-    if (method == methods_.end()) {
-        send(replyText(id, std::unexpected(name + " not implemented")));
-        return;
-    }
     // A method may answer later; the reply owns what it needs.
-    method->second(params, [id, send = std::move(send)](std::expected<Json, std::string> outcome) {
+    methods_.call(name, params, [id, send = std::move(send)](std::expected<Json, std::string> outcome) {
         send(replyText(id, outcome));
     });
-}
-
-namespace {
-
-std::expected<const Json*, std::string> member(const Json& params, std::string_view name) {
-    const auto it = params.find(std::string(name));
-    if (it == params.end()) {
-        return std::unexpected("invalid args: missing required key " + std::string(name));
-    }
-    return &*it;
-}
-
-std::string wrongType(std::string_view name, std::string_view expected) {
-    return "invalid args: `" + std::string(name) + "` must be " + std::string(expected);
-}
-
-std::string tooLongText(std::string_view name) {
-    return "invalid args: `" + std::string(name) + "` holds a text longer than 100,000 characters";
-}
-
-}  // namespace
-
-std::expected<std::string, std::string> Params::string(std::string_view name) const {
-    auto found = content(name);
-    if (found && tooLong(*found)) return std::unexpected(tooLongText(name));
-    return found;
-}
-
-std::expected<std::string, std::string> Params::content(std::string_view name) const {
-    auto found = member(params_, name);
-    if (!found) return std::unexpected(found.error());
-    if (!(*found)->is_string()) return std::unexpected(wrongType(name, "a string"));
-    return (*found)->get<std::string>();
-}
-
-std::expected<std::optional<std::string>, std::string> Params::optionalString(std::string_view name) const {
-    const auto it = params_.find(std::string(name));
-    if (it == params_.end() || it->is_null()) return std::optional<std::string>{};
-    if (!it->is_string()) return std::unexpected(wrongType(name, "a string or null"));
-    if (tooLong(it->get_ref<const std::string&>())) return std::unexpected(tooLongText(name));
-    return std::optional<std::string>{it->get<std::string>()};
-}
-
-std::expected<double, std::string> Params::number(std::string_view name) const {
-    auto found = member(params_, name);
-    if (!found) return std::unexpected(found.error());
-    if (!(*found)->is_number()) return std::unexpected(wrongType(name, "a number"));
-    return (*found)->get<double>();
-}
-
-std::expected<bool, std::string> Params::boolean(std::string_view name) const {
-    auto found = member(params_, name);
-    if (!found) return std::unexpected(found.error());
-    if (!(*found)->is_boolean()) return std::unexpected(wrongType(name, "a boolean"));
-    return (*found)->get<bool>();
-}
-
-std::expected<Json, std::string> Params::value(std::string_view name) const {
-    auto found = member(params_, name);
-    if (!found) return std::unexpected(found.error());
-    if (holdsTooLongText(**found)) return std::unexpected(tooLongText(name));
-    return **found;
 }
 
 }  // namespace brindle

@@ -10,26 +10,29 @@
 
 namespace {
 
-brindle::Channel makeChannel() {
+brindle::MethodTable makeMethods() {
     using namespace brindle;
-    Channel channel(PermissionSet{"fuzz", "the fuzzed channel", "main", {"echo.say", "echo.value", "echo.missing"}});
-    channel.add("echo.say", [](const Json& params, Reply reply) {
+    MethodTable methods;
+    methods.add("echo.say", [](const Json& params, Reply reply) {
         auto text = Params(params).string("text");
         if (!text) return reply(std::unexpected(text.error()));
         reply(Json(*text));
     });
-    channel.add("echo.value", [](const Json& params, Reply reply) {
+    methods.add("echo.value", [](const Json& params, Reply reply) {
         auto value = Params(params).value("value");
         if (!value) return reply(std::unexpected(value.error()));
         reply(*value);
     });
-    return channel;
+    return methods;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const brindle::Channel channel = makeChannel();
+    static const brindle::MethodTable methods = makeMethods();
+    static const brindle::Channel channel(
+        brindle::PermissionSet{"fuzz", "the fuzzed channel", "main", {"echo.say", "echo.value", "echo.missing"}},
+        methods);
     int replies = 0;
     std::string answer;
     channel.receive(std::string_view(reinterpret_cast<const char*>(data), size), [&](std::string text) {

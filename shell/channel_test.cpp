@@ -7,36 +7,43 @@
 namespace brindle {
 namespace {
 
-Channel makeChannel() {
-    Channel channel(
-        PermissionSet{"main-capability", "Capability for the main window", "main", {"echo.say", "echo.later"}});
-    channel.add("echo.say", [](const Json& params, Reply reply) {
-        auto text = Params(params).string("text");
-        if (!text) return reply(std::unexpected(text.error()));
-        reply(Json(*text));
-    });
-    return channel;
-}
+// A channel that permits echo.say and echo.later, over a table that holds echo.say and echo.unlisted.
+struct EchoChannel {
+    EchoChannel() {
+        methods.add("echo.say", [](const Json& params, Reply reply) {
+            auto text = Params(params).string("text");
+            if (!text) return reply(std::unexpected(text.error()));
+            reply(Json(*text));
+        });
+        methods.add("echo.unlisted", [](const Json&, Reply reply) { reply(Json("called")); });
+    }
 
-Json call(const Channel& channel, std::string_view message) {
-    std::string answer;
-    int replies = 0;
-    channel.receive(message, [&](std::string text) {
-        answer = std::move(text);
-        ++replies;
-    });
-    EXPECT_EQ(replies, 1) << message;
-    return Json::parse(answer);
-}
+    // The reply to `message`, which must come exactly once.
+    Json call(std::string_view message) const {
+        std::string answer;
+        int replies = 0;
+        channel.receive(message, [&](std::string text) {
+            answer = std::move(text);
+            ++replies;
+        });
+        EXPECT_EQ(replies, 1) << message;
+        return Json::parse(answer);
+    }
+
+    MethodTable methods;
+    Channel channel{
+        PermissionSet{"main-capability", "Capability for the main window", "main", {"echo.say", "echo.later"}},
+        methods};
+};
 
 TEST(Channel, DispatchesPermittedMethods) {
-    const auto channel = makeChannel();
-    const auto reply = call(channel, R"({"id":7,"method":"echo.say","params":{"text":"hi"}})");
+    const EchoChannel channel;
+    const auto reply = channel.call(R"({"id":7,"method":"echo.say","params":{"text":"hi"}})");
     EXPECT_EQ(reply, Json::parse(R"({"id":7,"ok":true,"result":"hi"})"));
 }
 
 TEST(Channel, RefusesBadMessagesWithAnErrorReply) {
-    const auto channel = makeChannel();
+    const EchoChannel channel;
     struct Case {
         std::string_view message;
         std::string_view errorStart;
@@ -50,13 +57,14 @@ TEST(Channel, RefusesBadMessagesWithAnErrorReply) {
         {R"({"id":1,"method":5})", "malformed message"},
         {R"({"id":1,"method":"echo.say","params":[]})", "malformed message"},
         {R"({"id":1,"method":"fs.removeEverything"})", "fs.removeEverything not allowed"},
+        {R"({"id":1,"method":"echo.unlisted"})", "echo.unlisted not allowed"},
         {R"({"id":1,"method":"echo.later"})", "echo.later not implemented"},
         {R"({"id":1,"method":"echo.say","params":{}})", "invalid args: missing required key text"},
         {R"({"id":1,"method":"echo.say","params":{"text":3}})", "invalid args: `text` must be a string"},
         {std::string_view("{\"id\":1,\0}", 10), "malformed message"},
     };
     for (const auto& c : cases) {
-        const auto reply = call(channel, c.message);
+        const auto reply = channel.call(c.message);
         EXPECT_FALSE(reply["ok"].get<bool>()) << c.message;
         EXPECT_TRUE(reply["error"].get<std::string>().starts_with(c.errorStart)) << reply["error"];
     }
@@ -68,22 +76,22 @@ std::string nested(std::size_t depth) {
 }
 
 TEST(Channel, AnswersTheIdOfACallNestedAtAnyDepth) {
-    const auto channel = makeChannel();
+    const EchoChannel channel;
     // The call object and its params take two levels; the store keeps up to 1,000.
-    EXPECT_EQ(call(channel, nested(998)), Json::parse(R"({"id":9,"ok":true,"result":"hi"})"));
+    EXPECT_EQ(channel.call(nested(998)), Json::parse(R"({"id":9,"ok":true,"result":"hi"})"));
     for (const std::size_t depth : {999u, 50'000u, 1'000'000u}) {
-        const auto reply = call(channel, nested(depth));
+        const auto reply = channel.call(nested(depth));
         EXPECT_EQ(reply["id"], 9) << depth;
         EXPECT_EQ(reply["error"], "malformed message: nested deeper than 1000 levels") << depth;
     }
     // Unclosed: not JSON at all, so there is no id to answer.
-    const auto unclosed = call(channel, R"({"id":1,"method":"echo.say","params":{"text":)" + std::string(100000, '['));
+    const auto unclosed = channel.call(R"({"id":1,"method":"echo.say","params":{"text":)" + std::string(100000, '['));
     EXPECT_EQ(unclosed["id"], nullptr);
     EXPECT_FALSE(unclosed["ok"].get<bool>());
 }
 
 TEST(Channel, ReadsLoneSurrogatesAndBrokenBytesAsReplacementCharacters) {
-    const auto channel = makeChannel();
+    const EchoChannel channel;
     const struct {
         std::string_view text;  // the JSON string's text, between its quotes
         std::string_view read;
@@ -98,14 +106,14 @@ TEST(Channel, ReadsLoneSurrogatesAndBrokenBytesAsReplacementCharacters) {
     };
     for (const auto& c : cases) {
         const std::string message = R"({"id":4,"method":"echo.say","params":{"text":")" + std::string(c.text) + "\"}}";
-        EXPECT_EQ(call(channel, message), (Json{{"id", 4}, {"ok", true}, {"result", std::string(c.read)}})) << c.text;
+        EXPECT_EQ(channel.call(message), (Json{{"id", 4}, {"ok", true}, {"result", std::string(c.read)}})) << c.text;
     }
 }
 
 TEST(Channel, RefusesTextsLongerThanAHundredThousandCharactersAndEchoesNoLongName) {
-    auto channel = makeChannel();
+    EchoChannel channel;
     std::string copied;
-    channel.add("echo.later", [&copied](const Json& params, Reply reply) {
+    channel.methods.add("echo.later", [&copied](const Json& params, Reply reply) {
         auto fields = Params(params).value("fields");
         auto content = Params(params).content("content");
         if (!fields) return reply(std::unexpected(fields.error()));
@@ -117,15 +125,14 @@ TEST(Channel, RefusesTextsLongerThanAHundredThousandCharactersAndEchoesNoLongNam
     for (int i = 0; i < 100'000; ++i) accented += "\xC3\xA9";  // 200,000 bytes, 100,000 characters
     const std::string longest(100'000, 'x'), over = longest + "x";
     const auto echo = [&](const std::string& text) {
-        return call(channel, Json{{"id", 1}, {"method", "echo.say"}, {"params", {{"text", text}}}}.dump());
+        return channel.call(Json{{"id", 1}, {"method", "echo.say"}, {"params", {{"text", text}}}}.dump());
     };
     EXPECT_EQ(echo(longest)["result"], longest);
     EXPECT_EQ(echo(accented)["result"], accented);
     EXPECT_EQ(echo(over)["error"], "invalid args: `text` holds a text longer than 100,000 characters");
 
     const auto later = [&](const Json& fields, const std::string& content) {
-        return call(
-            channel,
+        return channel.call(
             Json{{"id", 2}, {"method", "echo.later"}, {"params", {{"fields", fields}, {"content", content}}}}.dump());
     };
     const std::string refusedFields = "invalid args: `fields` holds a text longer than 100,000 characters";
@@ -136,7 +143,7 @@ TEST(Channel, RefusesTextsLongerThanAHundredThousandCharactersAndEchoesNoLongNam
     EXPECT_TRUE(later(Json{{"name", longest}}, file)["ok"].get<bool>());
     EXPECT_EQ(copied, file);
 
-    const auto refused = call(channel, Json{{"id", 3}, {"method", std::string(5'000'000, 'm')}}.dump());
+    const auto refused = channel.call(Json{{"id", 3}, {"method", std::string(5'000'000, 'm')}}.dump());
     EXPECT_LT(refused.dump().size(), 1000u);
 }
 

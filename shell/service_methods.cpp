@@ -80,8 +80,8 @@ using PrepareFileWork = std::function<std::expected<FileWork, std::string>(const
 
 }  // namespace
 
-void addDialogMethods(Channel& channel, Dialogs& dialogs) {
-    channel.add("dialog.open", [&dialogs](const Json& params, Reply reply) {
+void addDialogMethods(MethodTable& methods, Dialogs& dialogs) {
+    methods.add("dialog.open", [&dialogs](const Json& params, Reply reply) {
         auto title = Params(params).optionalString("title");
         auto filters = filtersOf(params);
         if (!title) return reply(std::unexpected(title.error()));
@@ -89,7 +89,7 @@ void addDialogMethods(Channel& channel, Dialogs& dialogs) {
         dialogs.open(OpenDialogOptions{.title = std::move(*title), .filters = std::move(*filters)},
                      replyWithPath(std::move(reply)));
     });
-    channel.add("dialog.save", [&dialogs](const Json& params, Reply reply) {
+    methods.add("dialog.save", [&dialogs](const Json& params, Reply reply) {
         auto title = Params(params).optionalString("title");
         auto proposedName = Params(params).optionalString("proposedName");
         auto filters = filtersOf(params);
@@ -101,7 +101,7 @@ void addDialogMethods(Channel& channel, Dialogs& dialogs) {
                 .title = std::move(*title), .proposedName = std::move(*proposedName), .filters = std::move(*filters)},
             replyWithPath(std::move(reply)));
     });
-    channel.add("dialog.message", [&dialogs](const Json& params, Reply reply) {
+    methods.add("dialog.message", [&dialogs](const Json& params, Reply reply) {
         auto text = Params(params).string("text");
         if (!text) return reply(std::unexpected(text.error()));
         dialogs.message(std::move(*text));
@@ -109,7 +109,7 @@ void addDialogMethods(Channel& channel, Dialogs& dialogs) {
     });
     // The yes/no question is answered by the confirmation: the page asks none.
     for (std::string name : {"dialog.confirm", "dialog.ask"}) {
-        channel.add(std::move(name), [&dialogs](const Json& params, Reply reply) {
+        methods.add(std::move(name), [&dialogs](const Json& params, Reply reply) {
             auto text = Params(params).string("text");
             if (!text) return reply(std::unexpected(text.error()));
             dialogs.confirm(std::move(*text), [reply = std::move(reply)](bool yes) { reply(Json(yes)); });
@@ -117,9 +117,9 @@ void addDialogMethods(Channel& channel, Dialogs& dialogs) {
     }
 }
 
-void addFileMethods(Channel& channel, FileService& files, Background& background) {
-    const auto add = [&channel, &background](std::string name, PrepareFileWork prepare) {
-        channel.add(std::move(name), [&background, prepare = std::move(prepare)](const Json& params, Reply reply) {
+void addFileMethods(MethodTable& methods, FileService& files, Background& background) {
+    const auto add = [&methods, &background](std::string name, PrepareFileWork prepare) {
+        methods.add(std::move(name), [&background, prepare = std::move(prepare)](const Json& params, Reply reply) {
             const auto path = Params(params).string("path");
             if (!path) return reply(std::unexpected(path.error()));
             auto work = prepare(*path, Params(params));

@@ -11,13 +11,13 @@
 //
 // File work runs on `background`; every answer arrives on the main thread.
 
+#include "core/methods.hpp"
 #include "core/platform.hpp"
-#include "shell/channel.hpp"
 #include "shell/file_service.hpp"
 
 namespace brindle {
 
-void addDialogMethods(Channel& channel, Dialogs& dialogs);
-void addFileMethods(Channel& channel, FileService& files, Background& background);
+void addDialogMethods(MethodTable& methods, Dialogs& dialogs);
+void addFileMethods(MethodTable& methods, FileService& files, Background& background);
 
 }  // namespace brindle

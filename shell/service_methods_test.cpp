@@ -17,8 +17,8 @@ using testing::TempFolder;
 class ServiceMethodsTest : public ::testing::Test {
 protected:
     ServiceMethodsTest() {
-        addDialogMethods(channel, dialogs);
-        addFileMethods(channel, files, background);
+        addDialogMethods(methods, dialogs);
+        addFileMethods(methods, files, background);
     }
 
     // Sends one call; its reply, once given, is in `replies` under the call's id.
@@ -53,7 +53,8 @@ protected:
     FileService files{scope};
     ScriptedDialogs dialogs;
     ManualBackground background;
-    Channel channel{mainCapability()};
+    MethodTable methods;
+    Channel channel{mainCapability(), methods};
     std::map<int, Json> replies;
     int lastId = 0;
 };

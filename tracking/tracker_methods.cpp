@@ -26,8 +26,8 @@ std::expected<std::vector<CellRef>, std::string> cellsOf(const Json& params) {
 
 // Registers a method that changes the tracker and answers with the state afterwards.
 template <typename Change>
-void add(Channel& channel, std::string name, TimeTracker& tracker, Change change) {
-    channel.add(std::move(name), [&tracker, change](const Json& params, Reply reply) {
+void add(MethodTable& methods, std::string name, TimeTracker& tracker, Change change) {
+    methods.add(std::move(name), [&tracker, change](const Json& params, Reply reply) {
         const std::expected<void, std::string> changed = change(params);
         if (!changed) {
             reply(std::unexpected(changed.error()));
@@ -40,8 +40,8 @@ void add(Channel& channel, std::string name, TimeTracker& tracker, Change change
 // Registers a method that reads one project and answers with what `show` makes of it, or null when the
 // project no longer exists.
 template <typename Show>
-void addProjectView(Channel& channel, std::string name, TimeTracker& tracker, Show show) {
-    channel.add(std::move(name), [&tracker, show](const Json& params, Reply reply) {
+void addProjectView(MethodTable& methods, std::string name, TimeTracker& tracker, Show show) {
+    methods.add(std::move(name), [&tracker, show](const Json& params, Reply reply) {
         const auto id = Params(params).string("id");
         if (!id) {
             reply(std::unexpected(id.error()));
@@ -53,10 +53,10 @@ void addProjectView(Channel& channel, std::string name, TimeTracker& tracker, Sh
 }
 
 // The project panel's calls: adding by name, renaming, per-keystroke settings, and the two views.
-void addPanelMethods(Channel& channel, TimeTracker& tracker) {
+void addPanelMethods(MethodTable& methods, TimeTracker& tracker) {
     using Done = std::expected<void, std::string>;
     // Answers with the state and whether a project was added: a blank name adds none.
-    channel.add("tracker.addProject", [&tracker](const Json& params, Reply reply) {
+    methods.add("tracker.addProject", [&tracker](const Json& params, Reply reply) {
         const auto name = Params(params).string("name");
         if (!name) {
             reply(std::unexpected(name.error()));
@@ -67,7 +67,7 @@ void addPanelMethods(Channel& channel, TimeTracker& tracker) {
         state["added"] = added;
         reply(std::move(state));
     });
-    add(channel, "tracker.renameProject", tracker, [&tracker](const Json& params) -> Done {
+    add(methods, "tracker.renameProject", tracker, [&tracker](const Json& params) -> Done {
         const auto id = Params(params).string("id");
         if (!id) return std::unexpected(id.error());
         const auto name = Params(params).string("name");
@@ -75,7 +75,7 @@ void addPanelMethods(Channel& channel, TimeTracker& tracker) {
         renameProject(tracker, *id, *name);
         return {};
     });
-    add(channel, "tracker.editProjectSetting", tracker, [&tracker](const Json& params) -> Done {
+    add(methods, "tracker.editProjectSetting", tracker, [&tracker](const Json& params) -> Done {
         const auto id = Params(params).string("id");
         if (!id) return std::unexpected(id.error());
         const auto field = Params(params).string("field");
@@ -87,9 +87,9 @@ void addPanelMethods(Channel& channel, TimeTracker& tracker) {
         tracker.onProjectUpdate(*id, *change);
         return {};
     });
-    addProjectView(channel, "tracker.projectSettings", tracker,
+    addProjectView(methods, "tracker.projectSettings", tracker,
                    [](const Json& project) { return settingsFormView(project); });
-    addProjectView(channel, "tracker.projectSummary", tracker, [&tracker](const Json& project) {
+    addProjectView(methods, "tracker.projectSummary", tracker, [&tracker](const Json& project) {
         const auto id = ProjectRecord(project).id();
         RecordList own;
         for (const auto& entry : tracker.timeEntries()) {
@@ -119,19 +119,19 @@ Json trackerState(TimeTracker& tracker) {
     };
 }
 
-void addTrackerMethods(Channel& channel, TimeTracker& tracker) {
+void addTrackerMethods(MethodTable& methods, TimeTracker& tracker) {
     using Done = std::expected<void, std::string>;
-    add(channel, "tracker.open", tracker, [&tracker](const Json&) -> Done {
+    add(methods, "tracker.open", tracker, [&tracker](const Json&) -> Done {
         tracker.open();
         return {};
     });
-    add(channel, "tracker.selectProject", tracker, [&tracker](const Json& params) -> Done {
+    add(methods, "tracker.selectProject", tracker, [&tracker](const Json& params) -> Done {
         auto id = Params(params).optionalString("projectId");
         if (!id) return std::unexpected(id.error());
         tracker.onProjectSelect(std::move(*id));
         return {};
     });
-    add(channel, "tracker.navigateWeek", tracker, [&tracker](const Json& params) -> Done {
+    add(methods, "tracker.navigateWeek", tracker, [&tracker](const Json& params) -> Done {
         const auto direction = Params(params).string("direction");
         if (!direction) return std::unexpected(direction.error());
         const auto step = parseWeekStep(*direction);
@@ -139,11 +139,11 @@ void addTrackerMethods(Channel& channel, TimeTracker& tracker) {
         tracker.onWeekNavigate(*step);
         return {};
     });
-    add(channel, "tracker.currentWeek", tracker, [&tracker](const Json&) -> Done {
+    add(methods, "tracker.currentWeek", tracker, [&tracker](const Json&) -> Done {
         tracker.onGoToCurrentWeek();
         return {};
     });
-    add(channel, "tracker.saveCells", tracker, [&tracker](const Json& params) -> Done {
+    add(methods, "tracker.saveCells", tracker, [&tracker](const Json& params) -> Done {
         const auto cells = cellsOf(params);
         if (!cells) return std::unexpected(cells.error());
         const auto description = Params(params).string("description");
@@ -153,13 +153,13 @@ void addTrackerMethods(Channel& channel, TimeTracker& tracker) {
         tracker.onTimeEntriesBulkSet(*cells, *project, *description);
         return {};
     });
-    add(channel, "tracker.deleteCells", tracker, [&tracker](const Json& params) -> Done {
+    add(methods, "tracker.deleteCells", tracker, [&tracker](const Json& params) -> Done {
         const auto cells = cellsOf(params);
         if (!cells) return std::unexpected(cells.error());
         tracker.deleteOwnEntries(*cells);
         return {};
     });
-    add(channel, "tracker.updateProject", tracker, [&tracker](const Json& params) -> Done {
+    add(methods, "tracker.updateProject", tracker, [&tracker](const Json& params) -> Done {
         const auto id = Params(params).string("id");
         if (!id) return std::unexpected(id.error());
         const auto fields = Params(params).value("fields");
@@ -167,13 +167,13 @@ void addTrackerMethods(Channel& channel, TimeTracker& tracker) {
         if (!fields->is_object()) return std::unexpected("invalid args: `fields` must be an object");
         return tracker.onProjectUpdate(*id, *fields);
     });
-    add(channel, "tracker.deleteProject", tracker, [&tracker](const Json& params) -> Done {
+    add(methods, "tracker.deleteProject", tracker, [&tracker](const Json& params) -> Done {
         const auto id = Params(params).string("id");
         if (!id) return std::unexpected(id.error());
         tracker.onProjectDelete(*id);
         return {};
     });
-    addPanelMethods(channel, tracker);
+    addPanelMethods(methods, tracker);
 }
 
 }  // namespace brindle

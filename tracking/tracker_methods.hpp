@@ -19,13 +19,13 @@
 // tracker.projectSettings    {id}               -> the settings form's texts, or null
 // tracker.projectSummary     {id}               -> the summary window's texts, or null
 
-#include "shell/channel.hpp"
+#include "core/methods.hpp"
 #include "tracking/tracker.hpp"
 
 namespace brindle {
 
 [[nodiscard]] Json trackerState(TimeTracker& tracker);
 
-void addTrackerMethods(Channel& channel, TimeTracker& tracker);
+void addTrackerMethods(MethodTable& methods, TimeTracker& tracker);
 
 }  // namespace brindle

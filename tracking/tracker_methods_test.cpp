@@ -3,8 +3,7 @@
 #include "core/records.hpp"
 #include "core/testing/fakes.hpp"
 #include "core/testing/memory_store.hpp"
-#include "shell/permissions.hpp"
-#include "shell/testing/channel_call.hpp"
+#include "core/testing/method_call.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +15,11 @@ struct TrackerMethodsTest : ::testing::Test {
         store.set(keys::projects, R"([{"id":"1","name":"Alpha","color":"blue"},{"id":"2","name":"Beta","color":"x"}])");
         store.set(keys::timeEntries, R"([{"id":"a","projectId":"2","day":"2024-01-08","timeSlot":36}])");
         model.load();
-        addTrackerMethods(channel, tracker);
+        addTrackerMethods(methods, tracker);
     }
 
     std::expected<Json, std::string> call(std::string_view method, const Json& params = Json::object()) {
-        return testing::callMethod(channel, method, params);
+        return testing::callMethod(methods, method, params);
     }
     std::optional<std::string> stored(std::string_view key) { return store.get(key).value(); }
 
@@ -31,7 +30,7 @@ struct TrackerMethodsTest : ::testing::Test {
     testing::FakeClock clock;  // Monday 8 January 2024, 08:00 UTC
     AppModel model{store, backup, console};
     TimeTracker tracker{model, store, clock, console};
-    Channel channel{mainCapability()};
+    MethodTable methods;
 };
 
 TEST_F(TrackerMethodsTest, EveryCallAnswersWithTheWholeState) {

@@ -36,8 +36,8 @@ std::unique_ptr<Application> compose(const HostServices& host, std::unique_ptr<K
         host.scriptedDialogs ? host.scriptedDialogs() : std::make_unique<DialogService>(host.mainWindow);
     app->dialogs = std::make_unique<ScopedDialogs>(std::move(shown), *app->scope);
     auto files = std::make_unique<FileService>(*app->scope);
-    addDialogMethods(host.channel, *app->dialogs);
-    addFileMethods(host.channel, *files, host.background);
+    addDialogMethods(host.methods, *app->dialogs);
+    addFileMethods(host.methods, *files, host.background);
     app->files = std::move(files);
 
     // The store as every service uses it: failures and unreadable text reach the user.
@@ -50,20 +50,20 @@ std::unique_ptr<Application> compose(const HostServices& host, std::unique_ptr<K
                                                host.timer, host.background, host.console);
     app->restore = std::make_unique<BackupRestore>(*app->store, *app->backupLocation, *app->dialogs, *app->files,
                                                    host.background, host.console);
-    addBackupMethods(host.channel, *app->backupLocation, *app->restore, *app->dialogs);
+    addBackupMethods(host.methods, *app->backupLocation, *app->restore, *app->dialogs);
     app->model = std::make_unique<AppModel>(*app->store, *app->backup, host.console);
-    addAppMethods(host.channel, *app->model);
+    addAppMethods(host.methods, *app->model);
     app->tracker = std::make_unique<TimeTracker>(*app->model, *app->store, host.clock, host.console);
-    addTrackerMethods(host.channel, *app->tracker);
+    addTrackerMethods(host.methods, *app->tracker);
     app->logos = std::make_unique<LogoStore>(*app->store, *app->dialogs, *app->files, host.console);
     app->pdfWriter = std::make_unique<InvoicePdfWriter>(*app->logos, *app->dialogs, *app->files, host.console,
                                                         host.clock);
     app->invoices = std::make_unique<InvoiceManager>(*app->model, *app->store, *app->backup, *app->pdfWriter,
                                                      *app->dialogs, host.clock, host.console);
-    addInvoiceMethods(host.channel, *app->invoices);
-    addLogoMethods(host.channel, *app->logos, *app->dialogs, host.background);
+    addInvoiceMethods(host.methods, *app->invoices);
+    addLogoMethods(host.methods, *app->logos, *app->dialogs, host.background);
 
-    host.channel.add("app.info", [](const Json&, Reply reply) {
+    host.methods.add("app.info", [](const Json&, Reply reply) {
         reply(Json{{"productName", identity::productName}, {"version", identity::version}});
     });
     return app;

@@ -7,6 +7,7 @@
 #include "core/backup_restore.hpp"
 #include "core/backup_scheduler.hpp"
 #include "core/key_value_store.hpp"
+#include "core/methods.hpp"
 #include "core/platform.hpp"
 #include "core/recovery_folder.hpp"
 #include "invoicing/invoice_manager.hpp"
@@ -32,7 +33,7 @@ struct HostServices {
     Background& background;
     Console& console;
     EventSink& events;
-    Channel& channel;
+    MethodTable& methods;  // the channel dispatches the page's calls to these
     std::filesystem::path dataFolder;          // private to the application: the store lives here, opened by openStore
     std::function<GtkWindow*()> mainWindow;    // dialogs attach to it; null until the window exists
     std::function<std::unique_ptr<Dialogs>()> scriptedDialogs;  // the e2e host's stand-in for native dialogs

@@ -110,6 +110,7 @@ struct Host {
     std::unique_ptr<ThreadBackground> background;
     PageEvents events;
     PageConsole console{events};
+    MethodTable methods;  // filled by compose()
     std::unique_ptr<Channel> channel;
     std::filesystem::path dataFolder;
     std::unique_ptr<KeyValueStore> storeFile;  // opened before the window, handed to compose()
@@ -440,7 +441,7 @@ void openMainWindow(GtkApplication* application, gpointer data) {
             .background = *host.background,
             .console = host.console,
             .events = host.events,
-            .channel = *host.channel,
+            .methods = host.methods,
             .dataFolder = host.dataFolder,
             .mainWindow = [&host] { return GTK_WINDOW(host.window); },
             .scriptedDialogs = host.options.scriptedDialogs,
@@ -513,7 +514,7 @@ int runHost(const HostOptions& options) {
         return startupFailure;
     }
     host.context = std::move(*context);
-    host.channel = std::make_unique<Channel>(host.context->permissions);
+    host.channel = std::make_unique<Channel>(host.context->permissions, host.methods);
     auto background = ThreadBackground::start();
     if (!background) return failStartup(application, background.error());
     host.background = std::move(*background);

@@ -1,0 +1,108 @@
+#include "core/methods.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace brindle {
+
+void MethodTable::add(std::string name, Method method) {
+    methods_.insert_or_assign(std::move(name), std::move(method));
+}
+
+void MethodTable::call(std::string_view name, const Json& params, Reply reply) const {
+    const auto method = methods_.find(name);
+    if (method == methods_.end()) return reply(std::unexpected(std::string(name) + " not implemented"));
+    method->second(params, std::move(reply));
+}
+
+std::vector<std::string> MethodTable::names() const {
+    std::vector<std::string> names;
+    for (const auto& [name, method] : methods_) names.push_back(name);
+    return names;
+}
+
+namespace {
+
+std::size_t characterCount(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }));
+}
+
+bool tooLong(std::string_view text) {
+    return text.size() > kMaxTextCharacters && characterCount(text) > kMaxTextCharacters;
+}
+
+// Whether any name or text inside `value` is too long. Calls nest at most kMaxJsonDepth levels: deeper ones
+// are refused before they reach a method.
+bool holdsTooLongText(const Json& value) {
+    if (value.is_string()) return tooLong(value.get_ref<const std::string&>());
+    if (value.is_object()) {
+        for (const auto& [key, member] : value.items()) {
+            if (tooLong(key) || holdsTooLongText(member)) return true;
+        }
+    }
+    if (value.is_array()) return std::ranges::any_of(value, holdsTooLongText);
+    return false;
+}
+
+std::expected<const Json*, std::string> member(const Json& params, std::string_view name) {
+    const auto it = params.find(std::string(name));
+    if (it == params.end()) {
+        return std::unexpected("invalid args: missing required key " + std::string(name));
+    }
+    return &*it;
+}
+
+std::string wrongType(std::string_view name, std::string_view expected) {
+    return "invalid args: `" + std::string(name) + "` must be " + std::string(expected);
+}
+
+std::string tooLongText(std::string_view name) {
+    return "invalid args: `" + std::string(name) + "` holds a text longer than 100,000 characters";
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> Params::string(std::string_view name) const {
+    auto found = content(name);
+    if (found && tooLong(*found)) return std::unexpected(tooLongText(name));
+    return found;
+}
+
+std::expected<std::string, std::string> Params::content(std::string_view name) const {
+    auto found = member(params_, name);
+    if (!found) return std::unexpected(found.error());
+    if (!(*found)->is_string()) return std::unexpected(wrongType(name, "a string"));
+    return (*found)->get<std::string>();
+}
+
+std::expected<std::optional<std::string>, std::string> Params::optionalString(std::string_view name) const {
+    const auto it = params_.find(std::string(name));
+    if (it == params_.end() || it->is_null()) return std::optional<std::string>{};
+    if (!it->is_string()) return std::unexpected(wrongType(name, "a string or null"));
+    if (tooLong(it->get_ref<const std::string&>())) return std::unexpected(tooLongText(name));
+    return std::optional<std::string>{it->get<std::string>()};
+}
+
+std::expected<double, std::string> Params::number(std::string_view name) const {
+    auto found = member(params_, name);
+    if (!found) return std::unexpected(found.error());
+    if (!(*found)->is_number()) return std::unexpected(wrongType(name, "a number"));
+    return (*found)->get<double>();
+}
+
+std::expected<bool, std::string> Params::boolean(std::string_view name) const {
+    auto found = member(params_, name);
+    if (!found) return std::unexpected(found.error());
+    if (!(*found)->is_boolean()) return std::unexpected(wrongType(name, "a boolean"));
+    return (*found)->get<bool>();
+}
+
+std::expected<Json, std::string> Params::value(std::string_view name) const {
+    auto found = member(params_, name);
+    if (!found) return std::unexpected(found.error());
+    if (holdsTooLongText(**found)) return std::unexpected(tooLongText(name));
+    return **found;
+}
+
+}  // namespace brindle

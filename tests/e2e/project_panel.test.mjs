@@ -121,7 +121,10 @@ await withApp({}, async (app) => {
   await app.type('[data-field="rate"]', "\uE003\uE003\uE003\uE003" + "75");
   await storedSettles(app, (projects) => projects[3].rate === 75);
 
-  // A colour swatch is stored at once; the ring follows it.
+  // A colour swatch is stored at once; the ring follows it. The swatch is brought to the middle of the
+  // window first, clear of the sticky bar and of a scroll still under way.
+  await app.scrollSettled();
+  await app.exec(`document.querySelector('.ps-swatch[title="teal"]').scrollIntoView({ block: "center", behavior: "instant" })`);
   await app.click('.ps-swatch[title="teal"]');
   await app.waitUntil(`return document.querySelector(".ps-swatch.is-current")?.title === "teal"`);
   assert.equal(storedProjects(app)[3].color, "teal");

@@ -16,4 +16,9 @@ inline double median(std::vector<double> samples) {
     return samples[samples.size() / 2];
 }
 
+inline double percentile95(std::vector<double> samples) {
+    std::ranges::sort(samples);
+    return samples[samples.size() * 95 / 100];
+}
+
 }  // namespace brindle::bench

@@ -2,7 +2,7 @@
 
 #include "core/records.hpp"
 
-#include <unordered_set>
+#include <vector>
 
 namespace brindle {
 namespace {
@@ -11,15 +11,6 @@ namespace {
 std::string hoursText(std::size_t entries) {
     static constexpr const char* kQuarters[] = {".00", ".25", ".50", ".75"};
     return std::to_string(entries / 4) + kQuarters[entries % 4];
-}
-
-RecordList without(const RecordList& list, const std::unordered_set<const Record*>& removed) {
-    RecordList kept;
-    kept.reserve(list.size());
-    for (const auto& record : list) {
-        if (!removed.contains(record.get())) kept.push_back(record);
-    }
-    return kept;
 }
 
 }  // namespace
@@ -109,7 +100,7 @@ void TimeTracker::onTimeEntriesBulkSet(std::span<const CellRef> cells, std::stri
             replaced.insert(record);
         }
     }
-    RecordList entries = without(current.entries(), replaced);
+    RecordList added;
     const std::string savedAt = std::to_string(clock_.nowMs());
     for (std::size_t position = 0; position < saved.size(); ++position) {
         std::string id = ids[position].empty() ? savedAt + "-" + std::to_string(position) : std::move(ids[position]);
@@ -118,9 +109,9 @@ void TimeTracker::onTimeEntriesBulkSet(std::span<const CellRef> cells, std::stri
                       {"day", saved[position]->day},
                       {"timeSlot", saved[position]->slot}};
         if (!description.empty()) entry["description"] = description;
-        entries.push_back(makeRecord(std::move(entry)));
+        added.push_back(makeRecord(std::move(entry)));
     }
-    model_.setTimeEntries(std::move(entries));
+    changeEntries(replaced, std::move(added));
 }
 
 const Record* TimeTracker::ownEntry(const EntryIndex& current, const CellRef& cell) const {
@@ -141,7 +132,7 @@ bool TimeTracker::deleteOwnEntries(std::span<const CellRef> cells) {
         if (const Record* entry = ownEntry(current, cell)) own.insert(entry);
     }
     if (own.empty()) return false;
-    model_.setTimeEntries(without(current.entries(), own));
+    changeEntries(own, {});
     return true;
 }
 
@@ -157,8 +148,30 @@ WeekView TimeTracker::weekView() {
     return buildWeekView(currentWeekStart_, model_.projects(), index(), selectedProject_);
 }
 
+void TimeTracker::changeEntries(const std::unordered_set<const Record*>& removed, RecordList added) {
+    const RecordList& current = model_.timeEntries();
+    RecordList entries;
+    entries.reserve(current.size() - removed.size() + added.size());
+    for (const auto& record : current) {
+        if (!removed.contains(record.get())) entries.push_back(record);
+    }
+    entries.insert(entries.end(), added.begin(), added.end());
+    // The index reads the removed entries as they leave it, so it changes while the model still holds them.
+    const std::vector<const Record*> leaving(removed.begin(), removed.end());
+    index_.change(leaving, added);
+    if (model_.setTimeEntries(std::move(entries))) {
+        indexedVersion_ = model_.timeEntriesVersion();
+    } else {
+        indexedVersion_.reset();
+    }
+}
+
 const EntryIndex& TimeTracker::index() {
-    index_.sync(model_.timeEntries());
+    // Between changes every view reads the index; comparing versions spares a pass over the whole list.
+    if (indexedVersion_ != model_.timeEntriesVersion()) {
+        index_.sync(model_.timeEntries());
+        indexedVersion_ = model_.timeEntriesVersion();
+    }
     return index_;
 }
 

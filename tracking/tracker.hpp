@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace brindle {
 
@@ -57,6 +58,8 @@ public:
 
 private:
     const EntryIndex& index();
+    // Stores the entry list without `removed`, `added` appended, and keeps the index with it.
+    void changeEntries(const std::unordered_set<const Record*>& removed, RecordList added);
     // The selected project's own entry in a cell: its first entry there.
     const Record* ownEntry(const EntryIndex& current, const CellRef& cell) const;
     void keepSelection();
@@ -69,6 +72,8 @@ private:
     std::optional<std::string> selectedProject_;
     RecordList invoices_;
     EntryIndex index_;
+    // The entry list version the index stands for; none yet, or after a change the model refused.
+    std::optional<std::uint64_t> indexedVersion_;
 };
 
 }  // namespace brindle

@@ -24,7 +24,12 @@ auto& slotFor(Map& map, std::string_view key) {
 }  // namespace
 
 void EntryIndex::sync(const RecordList& entries) {
-    if (entries == entries_) return;
+    if (listed_ && entries == entries_) return;
+    if (!listed_) {
+        byDay_.clear();
+        perProject_.clear();
+        listed_ = true;
+    }
     // Walk both lists: the old entries that the new list keeps, in order, stay; the others are dropped,
     // and whatever follows the last kept entry is added.
     std::vector<const Record*> dropped;
@@ -46,6 +51,13 @@ void EntryIndex::sync(const RecordList& entries) {
     }
     for (; next < entries.size(); ++next) add(*entries[next]);
     entries_ = entries;
+}
+
+void EntryIndex::change(std::span<const Record* const> removed, std::span<const RecordPtr> added) {
+    for (const Record* entry : removed) drop(*entry);
+    for (const auto& entry : added) add(*entry);
+    entries_.clear();
+    listed_ = false;
 }
 
 void EntryIndex::add(const Record& entry) {

@@ -23,8 +23,14 @@ public:
     // Brings the index to this list. A list that keeps the indexed entries in their order and appends
     // new ones (every change the tracker makes) costs what changed; any other list is indexed anew.
     void sync(const RecordList& entries);
+    // A change the caller makes to the list the index stands for, told before the removed entries can go:
+    // they leave, `added` follow at the end. Costs what changed; the index no longer knows the list as a
+    // whole, so the next sync indexes anew.
+    void change(std::span<const Record* const> removed, std::span<const RecordPtr> added);
 
+    // The list as last synced; empty once a change has been told.
     [[nodiscard]] const RecordList& entries() const { return entries_; }
+
     [[nodiscard]] std::span<const Record* const> onDay(std::string_view day) const;
     [[nodiscard]] std::size_t countOf(std::string_view projectId) const;
 
@@ -40,6 +46,7 @@ private:
     void drop(const Record& entry);
 
     RecordList entries_;
+    bool listed_ = true;  // entries_ is the list the index stands for
     ByText<std::vector<const Record*>> byDay_;
     ByText<std::size_t> perProject_;
 };

@@ -178,6 +178,54 @@ TEST(EntryIndex, SyncedAfterAChangeReadsLikeAFreshIndex) {
     }
 }
 
+// A change told to the index reads like the changed list indexed afresh, and so does the next sync.
+TEST(EntryIndex, ToldAChangeReadsLikeAFreshIndex) {
+    const RecordList base = records({
+        entry("a", "1", "2024-01-08", 1),
+        entry("b", "2", "2024-01-08", 1),
+        entry("c", "1", "2024-01-09", 2),
+        entry("d", "3", "2024-01-10", 3),
+    });
+    const RecordList added = records({entry("g", "1", "2024-01-08", 1), entry("h", "3", "2024-01-10", 5)});
+    struct Case {
+        const char* change;
+        std::vector<std::size_t> removed;
+        RecordList added;
+    };
+    const Case cases[] = {
+        {"cells saved over", {0, 3}, added},
+        {"cells deleted", {2}, {}},
+        {"cells saved anew", {}, added},
+    };
+    const auto expectLikeFresh = [](const EntryIndex& seen, const RecordList& list, const std::string& what) {
+        EntryIndex fresh;
+        fresh.sync(list);
+        for (const char* day : {"2024-01-08", "2024-01-09", "2024-01-10"}) {
+            EXPECT_TRUE(std::ranges::equal(seen.onDay(day), fresh.onDay(day))) << what << " " << day;
+        }
+        for (const char* project : {"1", "2", "3"}) {
+            EXPECT_EQ(seen.countOf(project), fresh.countOf(project)) << what << " " << project;
+        }
+    };
+    for (const auto& [change, removed, tail] : cases) {
+        std::vector<const Record*> leaving;
+        for (const auto position : removed) leaving.push_back(base[position].get());
+        RecordList changed;
+        for (const auto& record : base) {
+            if (std::ranges::find(leaving, record.get()) == leaving.end()) changed.push_back(record);
+        }
+        changed.insert(changed.end(), tail.begin(), tail.end());
+
+        EntryIndex index;
+        index.sync(base);
+        index.change(leaving, tail);
+        expectLikeFresh(index, changed, change);
+        index.sync(base);
+        expectLikeFresh(index, base, std::string(change) + ", then synced back");
+        EXPECT_EQ(index.entries(), base) << change;
+    }
+}
+
 TEST(EntryIndex, GroupsByDayInListOrderAndCountsByProject) {
     const RecordList list = records({
         entry("a", "1", "2024-01-08", 1),

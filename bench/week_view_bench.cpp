@@ -1,6 +1,7 @@
 // The week calendar over ten years of time entries: building one week's view from the day index,
 // and the same view sent as JSON, against the least any view that walks the list must do (one pass
-// over every entry, measured in the same run). Also what keeping the index costs: afresh, and after a save.
+// over every entry held as plain structs, measured in the same run). Also what keeping the index costs:
+// afresh, and after a save.
 
 #include "bench/timing.hpp"
 #include "core/records.hpp"
@@ -21,15 +22,24 @@ namespace {
 
 using bench::median;
 using bench::milliseconds;
+using bench::percentile95;
 
 constexpr std::size_t kEntries = 100'000;
 constexpr int kProjects = 5;
 constexpr int kDays = 3653;  // ten years
 
+// An entry as a list walker would hold it at best: its fields already read, no JSON in the way.
+struct PlainEntry {
+    std::string projectId;
+    std::string day;
+    int slot = 0;
+};
+
 struct Fixture {
     RecordList projects;
     std::vector<std::int64_t> weeks;  // a Monday of each week of the ten years
     EntryIndex index;
+    std::vector<PlainEntry> plain;  // the same entries
     double referenceMs = 0;
 };
 
@@ -65,6 +75,10 @@ Fixture makeFixture() {
          week = navigateWeek(week, WeekStep::Next)) {
         f.weeks.push_back(week);
     }
+    for (const auto& entry : entries) {
+        const TimeEntryRecord fields(entry->json());
+        f.plain.push_back({std::string(fields.projectId()), std::string(fields.day()), fields.timeSlot().value_or(0)});
+    }
     f.index.sync(entries);
     return f;
 }
@@ -95,11 +109,13 @@ std::vector<double> sample(benchmark::State& state, Work work) {
 void report(benchmark::State& state, const std::vector<double>& samples) {
     const double ms = median(samples);
     state.counters["median_ms"] = ms;
+    state.counters["p95_ms"] = percentile95(samples);
     state.counters["reference_ms"] = fixture().referenceMs;
     state.counters["reference_over_ours"] = fixture().referenceMs / ms;
 }
 
-// The reference: one pass over all entries that picks the selected project's entries of the week.
+// The reference: one pass over all entries, as plain structs, that picks the selected project's entries
+// of the week.
 void OnePassOverAllEntries(benchmark::State& state) {
     auto& f = fixture();
     const auto samples = sample(state, [&](std::int64_t week, const std::string& selected) {
@@ -107,14 +123,14 @@ void OnePassOverAllEntries(benchmark::State& state) {
         const std::string monday = dayText(dates.front());
         const std::string sunday = dayText(dates.back());
         std::size_t found = 0;
-        for (const auto& entry : f.index.entries()) {
-            const TimeEntryRecord fields(entry->json());
-            found += fields.day() >= monday && fields.day() <= sunday && fields.projectId() == selected;
+        for (const auto& entry : f.plain) {
+            found += entry.day >= monday && entry.day <= sunday && entry.projectId == selected;
         }
         return found;
     });
     f.referenceMs = median(samples);
     state.counters["median_ms"] = f.referenceMs;
+    state.counters["p95_ms"] = percentile95(samples);
 }
 
 void WeekViewFromTheIndex(benchmark::State& state) {

@@ -331,7 +331,7 @@ private:
     }
 
     // As large as fits without changing the aspect ratio, centred along the other axis.
-    static std::optional<Rect> fitPicture(const RasterImage& picture, Rect inner) {
+    static std::optional<Rect> fitPicture(const PdfImage& picture, Rect inner) {
         if (picture.width == 0 || picture.height == 0) return std::nullopt;
         const double scale = std::min(inner.width / picture.width, inner.height / picture.height);
         const double width = picture.width * scale, height = picture.height * scale;

@@ -6,7 +6,7 @@
 // taller than a page, and never through a line of text or a picture. One box can stand out of the
 // flow at a fixed place on every page.
 
-#include "invoicing/raster_image.hpp"
+#include "invoicing/pdf_image.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -74,7 +74,12 @@ struct TextContent {
 };
 
 struct ImageContent {
-    std::shared_ptr<const RasterImage> picture;  // null: the frame stays empty
+    ImageContent() = default;
+    // Compresses the samples here, once for every PDF that draws the picture; null leaves the frame empty.
+    explicit ImageContent(const std::shared_ptr<const RasterImage>& samples)
+        : picture(samples ? std::make_shared<const PdfImage>(*samples) : nullptr) {}
+
+    std::shared_ptr<const PdfImage> picture;  // null: the frame stays empty
 };
 
 struct Box {

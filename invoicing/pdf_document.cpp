@@ -37,7 +37,7 @@ struct PdfDocument::State {
     HaruError lastError;
     HPDF_Doc doc = nullptr;
     std::optional<PdfFonts> fonts;
-    std::map<const RasterImage*, HPDF_Image> images;
+    std::map<const PdfImage*, HPDF_Image> images;
 
     ~State() {
         if (doc) HPDF_Free(doc);
@@ -79,11 +79,11 @@ struct PdfDocument::State {
         lastError = error;
     }
 
-    HPDF_Image imageFor(const RasterImage& picture) {
+    HPDF_Image imageFor(const PdfImage& picture) {
         if (auto found = images.find(&picture); found != images.end()) return found->second;
         HPDF_Image image = imageObject(picture.rgb, picture.width, picture.height, "DeviceRGB");
-        if (image && !picture.alpha.empty()) {
-            HPDF_Image mask = imageObject(picture.alpha, picture.width, picture.height, "DeviceGray");
+        if (image && picture.alpha) {
+            HPDF_Image mask = imageObject(*picture.alpha, picture.width, picture.height, "DeviceGray");
             if (!mask || !ok(HPDF_Dict_Add(image, "SMask", mask))) return nullptr;
             // Soft masks came with PDF 1.4; libharu does not raise the version for them itself.
             if (doc->pdf_version < HPDF_VER_14) doc->pdf_version = HPDF_VER_14;
@@ -92,31 +92,20 @@ struct PdfDocument::State {
         return image;
     }
 
-    // An image XObject built here rather than by libharu's raw-image loader, so that each row can be
-    // stored as its difference from the row above (the PNG "Up" predictor): logos then deflate to
-    // about a third of the size, in less time. libharu deflates the stream when it saves.
-    HPDF_Image imageObject(const std::vector<std::uint8_t>& samples, std::uint32_t width, std::uint32_t height,
+    // An image XObject built here rather than by libharu's raw-image loader, which takes neither
+    // predictors nor samples already deflated. The stream goes out as it is: libharu would deflate it
+    // again had it a filter of its own, and it drops any /Filter entry of a stream without one, so the
+    // entry is written as the dictionary's last, where libharu would have put it.
+    HPDF_Image imageObject(const DeflatedSamples& samples, std::uint32_t width, std::uint32_t height,
                            const char* colorSpace) {
-        const std::size_t components = samples.size() / (std::size_t{width} * height);
-        const std::size_t rowLength = width * components;
-        std::vector<HPDF_BYTE> rows((rowLength + 1) * height);
-        for (std::size_t y = 0; y < height; ++y) {
-            HPDF_BYTE* row = &rows[y * (rowLength + 1)];
-            const std::uint8_t* current = &samples[y * rowLength];
-            row[0] = 2;  // "Up"
-            if (y == 0) {
-                std::copy_n(current, rowLength, row + 1);
-                continue;
-            }
-            const std::uint8_t* above = current - rowLength;
-            for (std::size_t i = 0; i < rowLength; ++i) row[i + 1] = static_cast<HPDF_BYTE>(current[i] - above[i]);
-        }
         // The document owns the stream object, and each object added to another belongs to it.
         HPDF_Dict image = HPDF_DictStream_New(doc->mmgr, doc->xref);
         if (!image) return nullptr;
         image->header.obj_class |= HPDF_OSUBCLASS_XOBJECT;
-        image->filter = HPDF_STREAM_FILTER_FLATE_DECODE;
-        // libharu writes the filter as a one-element array, so the parameters must be one too.
+        image->write_fn = [](HPDF_Dict, HPDF_Stream stream) {
+            return HPDF_Stream_WriteStr(stream, "/Filter [ /FlateDecode ]\012");
+        };
+        // The filter is a one-element array, so the parameters must be one too.
         HPDF_Array parameters = HPDF_Array_New(doc->mmgr);
         if (!parameters || !ok(HPDF_Dict_Add(image, "DecodeParms", parameters))) return nullptr;
         HPDF_Dict predictor = HPDF_Dict_New(doc->mmgr);
@@ -124,13 +113,14 @@ struct PdfDocument::State {
         const auto number = [&](HPDF_Dict dict, const char* key, std::size_t value) {
             return ok(HPDF_Dict_AddNumber(dict, key, static_cast<HPDF_INT32>(value)));
         };
-        const bool made = number(predictor, "Predictor", 12) && number(predictor, "Colors", components) &&
+        const bool made = number(predictor, "Predictor", 12) && number(predictor, "Colors", samples.components) &&
                           number(predictor, "BitsPerComponent", 8) && number(predictor, "Columns", width) &&
                           ok(HPDF_Dict_AddName(image, "Type", "XObject")) &&
                           ok(HPDF_Dict_AddName(image, "Subtype", "Image")) &&
                           ok(HPDF_Dict_AddName(image, "ColorSpace", colorSpace)) && number(image, "Width", width) &&
                           number(image, "Height", height) && number(image, "BitsPerComponent", 8) &&
-                          ok(HPDF_Stream_Write(image->stream, rows.data(), static_cast<HPDF_UINT>(rows.size())));
+                          ok(HPDF_Stream_Write(image->stream, samples.bytes.data(),
+                                               static_cast<HPDF_UINT>(samples.bytes.size())));
         return made ? image : nullptr;
     }
 

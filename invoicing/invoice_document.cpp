@@ -1,10 +1,8 @@
 #include "invoicing/invoice_document.hpp"
 
 #include "invoicing/pdf_document.hpp"
-#include "invoicing/png_decoder.hpp"
 
 #include <array>
-#include <memory>
 #include <utility>
 
 namespace brindle {
@@ -15,9 +13,6 @@ constexpr double kA4Height = 841.89;
 constexpr Edges kPagePadding{35, 35, 65, 35};
 constexpr double kTotalsWidth = 200;
 constexpr double kLogoSide = 100;
-// Pixels kept of a larger logo: 288 dpi across its 100-point box. More only makes every invoice
-// slower to draw and larger, for detail that a logo of that size does not show.
-constexpr std::uint32_t kLogoPixels = 400;
 
 constexpr Color kBlack = rgb(0x000000);
 constexpr Color kGray900 = rgb(0x1f2937);
@@ -53,7 +48,7 @@ Box withMargin(Box box, Edges margin) {
     return box;
 }
 
-Box header(const InvoiceDocumentData& data, const std::optional<std::string>& logoBase64) {
+Box header(const InvoiceDocumentData& data, const std::optional<std::string>& logoBase64, LogoCache& logos) {
     Box left = container("header-left", Direction::Row, {});
     left.grow = 1;
     left.align = Align::Start;
@@ -63,11 +58,7 @@ Box header(const InvoiceDocumentData& data, const std::optional<std::string>& lo
         logo.width = kLogoSide;
         logo.height = kLogoSide;
         logo.margin.right = 15;
-        std::shared_ptr<const RasterImage> picture;
-        if (auto decoded = decodePngDataUrl(*logoBase64, kLogoPixels)) {
-            picture = std::make_shared<const RasterImage>(std::move(*decoded));
-        }
-        logo.image = ImageContent{std::move(picture)};
+        logo.image = logos.prepared(*logoBase64);
         left.children.push_back(std::move(logo));
     }
     if (!data.headerBlock.empty()) {
@@ -205,12 +196,13 @@ FixedBox footer() {
 
 }  // namespace
 
-InvoiceDocument::InvoiceDocument(const InvoiceDocumentData& data, const std::optional<std::string>& logoBase64) {
+InvoiceDocument::InvoiceDocument(const InvoiceDocumentData& data, const std::optional<std::string>& logoBase64,
+                                 LogoCache& logos) {
     page_.width = kA4Width;
     page_.height = kA4Height;
     page_.padding = kPagePadding;
     page_.flow = container("page", Direction::Column,
-                           {header(data, logoBase64), addressee(data),
+                           {header(data, logoBase64, logos), addressee(data),
                             detailsBox("invoice-details", {{"INVOICE #", data.invoiceNumber},
                                                            {"INVOICE DATE", formatInvoiceDate(data.invoiceDate)},
                                                            {"DUE DATE", formatInvoiceDate(data.dueDate)}}),
@@ -219,6 +211,11 @@ InvoiceDocument::InvoiceDocument(const InvoiceDocumentData& data, const std::opt
                                                            {"PERIOD END", formatInvoiceDate(data.periodEnd)}}),
                             table(data), totals(data)});
     page_.footer = footer();
+}
+
+InvoiceDocument::InvoiceDocument(const InvoiceDocumentData& data, const std::optional<std::string>& logoBase64) {
+    LogoCache logos;
+    *this = InvoiceDocument(data, logoBase64, logos);
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> InvoiceDocument::toPdf(std::int64_t creationMs) const {

@@ -5,6 +5,7 @@
 
 #include "invoicing/box_layout.hpp"
 #include "invoicing/invoice_document_data.hpp"
+#include "invoicing/logo_cache.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -17,7 +18,9 @@ namespace brindle {
 class InvoiceDocument {
 public:
     // `logoBase64` is the stored data URL; an empty text counts as no logo. A logo that cannot be
-    // decoded keeps its place in the header, empty.
+    // decoded keeps its place in the header, empty. `logos` keeps the logo prepared for the next
+    // invoice; without it the logo is prepared for this document alone.
+    InvoiceDocument(const InvoiceDocumentData& data, const std::optional<std::string>& logoBase64, LogoCache& logos);
     InvoiceDocument(const InvoiceDocumentData& data, const std::optional<std::string>& logoBase64);
 
     [[nodiscard]] const PageSpec& page() const { return page_; }

@@ -23,7 +23,7 @@ void InvoicePdfWriter::generatePDF(const InvoiceDocumentData& data, std::functio
     console_.log("Logo base64 length: " + (logo ? std::to_string(logo->size()) : std::string("null")));
     console_.log("Logo base64 preview: " + (logo ? logo->substr(0, 50) + "..." : std::string("null")));
 
-    auto bytes = InvoiceDocument(data, logo).toPdf(clock_.nowMs());
+    auto bytes = InvoiceDocument(data, logo, preparedLogo_).toPdf(clock_.nowMs());
     if (!bytes) return fail(done, bytes.error());
 
     SaveDialogOptions options;

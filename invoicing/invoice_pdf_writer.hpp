@@ -3,6 +3,7 @@
 
 #include "core/platform.hpp"
 #include "invoicing/invoice_document_data.hpp"
+#include "invoicing/logo_cache.hpp"
 #include "invoicing/logo_store.hpp"
 #include "invoicing/operation_result.hpp"
 
@@ -27,6 +28,8 @@ private:
     Files& files_;
     Console& console_;
     const Clock& clock_;
+    // The user's invoices mostly carry the same logo: it is decoded and compressed for the first.
+    LogoCache preparedLogo_;
     // Invoices tend to go where the last one went; the next save dialog opens in its folder.
     std::optional<std::string> lastSavedPath_;
 };

@@ -1,8 +1,11 @@
 // Drawing an invoice to PDF bytes: ten rows with a 50 KB logo, against the same invoice without a
-// logo measured in the same run; and an invoice of 300 rows, which runs over many pages.
+// logo measured in the same run; and an invoice of 300 rows, which runs over many pages. The logo
+// invoice is measured twice: as the first one, which prepares the logo, and as any later one, which
+// finds it prepared.
 
 #include "bench/timing.hpp"
 #include "invoicing/invoice_document.hpp"
+#include "invoicing/logo_cache.hpp"
 #include "invoicing/logo_store.hpp"
 #include "invoicing/testing/png_maker.hpp"
 #include "invoicing/testing/sample_invoice.hpp"
@@ -19,6 +22,7 @@ namespace brindle {
 namespace {
 
 using bench::median;
+using bench::percentile95;
 using bench::milliseconds;
 
 constexpr std::int64_t kDrawnAt = 1'741'354'200'000;
@@ -46,44 +50,72 @@ std::string logoDataUrl() {
     return "data:image/png;base64," + LogoStore::uint8ArrayToBase64(logoPng());
 }
 
-double referenceMs = 0;
+struct Figures {
+    double medianMs = 0, p95Ms = 0;
+};
+Figures reference;
 
-std::vector<double> sample(benchmark::State& state, const InvoiceDocumentData& data,
-                           const std::optional<std::string>& logo) {
+// `draw` makes one document; only the drawing is timed.
+template <typename Draw>
+Figures sample(benchmark::State& state, Draw draw) {
     std::vector<double> samples;
     std::size_t bytes = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const auto pdf = InvoiceDocument(data, logo).toPdf(kDrawnAt);
+        const auto pdf = draw().toPdf(kDrawnAt);
         const double elapsed = milliseconds(std::chrono::steady_clock::now() - start);
         if (!pdf) state.SkipWithError(pdf.error().c_str());
         bytes = pdf ? pdf->size() : 0;
         samples.push_back(elapsed);
         state.SetIterationTime(elapsed / 1000);
     }
-    state.counters["median_ms"] = median(samples);
+    const Figures figures{median(samples), percentile95(samples)};
+    state.counters["median_ms"] = figures.medianMs;
+    state.counters["p95_ms"] = figures.p95Ms;
     state.counters["pdf_bytes"] = static_cast<double>(bytes);
-    return samples;
+    return figures;
+}
+
+void compareWithReference(benchmark::State& state, const Figures& ours) {
+    state.counters["ref_median_ms"] = reference.medianMs;
+    state.counters["ref_p95_ms"] = reference.p95Ms;
+    state.counters["median_over_ref"] = ours.medianMs / reference.medianMs;
+    state.counters["p95_over_ref"] = ours.p95Ms / reference.p95Ms;
 }
 
 void TenRowsWithoutLogo(benchmark::State& state) {
-    referenceMs = median(sample(state, invoiceWithRows(10), std::nullopt));
+    const auto data = invoiceWithRows(10);
+    reference = sample(state, [&] { return InvoiceDocument(data, std::nullopt); });
 }
 
-void TenRowsWith50KbLogo(benchmark::State& state) {
-    const double ms = median(sample(state, invoiceWithRows(10), logoDataUrl()));
-    state.counters["reference_ms"] = referenceMs;
-    state.counters["ours_over_reference"] = ms / referenceMs;
+// The user's first invoice with this logo: decoding, scaling and compressing it included.
+void TenRowsWith50KbLogoFirst(benchmark::State& state) {
+    const auto data = invoiceWithRows(10);
+    const std::optional<std::string> logo = logoDataUrl();
+    compareWithReference(state, sample(state, [&] { return InvoiceDocument(data, logo); }));
+}
+
+// Every later invoice, with the logo prepared by the first; the text is read anew each time, as
+// from the store.
+void TenRowsWith50KbLogoLater(benchmark::State& state) {
+    const auto data = invoiceWithRows(10);
+    const std::string stored = logoDataUrl();
+    LogoCache logos;
+    static_cast<void>(logos.prepared(stored));
+    compareWithReference(state, sample(state, [&] {
+                             const std::optional<std::string> logo = stored;
+                             return InvoiceDocument(data, logo, logos);
+                         }));
 }
 
 void ThreeHundredRows(benchmark::State& state) {
-    const double ms = median(sample(state, invoiceWithRows(300), std::nullopt));
-    state.counters["reference_ms"] = referenceMs;
-    state.counters["ours_over_reference"] = ms / referenceMs;
+    const auto data = invoiceWithRows(300);
+    compareWithReference(state, sample(state, [&] { return InvoiceDocument(data, std::nullopt); }));
 }
 
 BENCHMARK(TenRowsWithoutLogo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
-BENCHMARK(TenRowsWith50KbLogo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(TenRowsWith50KbLogoFirst)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(TenRowsWith50KbLogoLater)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(ThreeHundredRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace

@@ -20,6 +20,7 @@ namespace brindle {
 namespace {
 
 using bench::median;
+using bench::percentile95;
 using bench::milliseconds;
 
 constexpr std::uint32_t kInvoiceLogoPixels = 400;
@@ -55,11 +56,6 @@ Sample decodeOnce(const std::vector<std::uint8_t>& png) {
 struct Figures {
     double medianMs, p95Ms, medianMb, p95Mb;
 };
-
-double percentile95(std::vector<double> samples) {
-    std::ranges::sort(samples);
-    return samples[(samples.size() * 95 + 99) / 100 - 1];
-}
 
 Figures measure(const std::vector<Sample>& samples) {
     std::vector<double> times, peaks;

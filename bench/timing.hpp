@@ -16,9 +16,10 @@ inline double median(std::vector<double> samples) {
     return samples[samples.size() / 2];
 }
 
+// Nearest rank.
 inline double percentile95(std::vector<double> samples) {
     std::ranges::sort(samples);
-    return samples[samples.size() * 95 / 100];
+    return samples[(samples.size() * 95 + 99) / 100 - 1];
 }
 
 }  // namespace brindle::bench

@@ -35,6 +35,7 @@ namespace {
 
 using bench::median;
 using bench::milliseconds;
+using bench::percentile95;
 
 constexpr std::size_t kEntries = 100'000;
 constexpr int kDays = 3653;  // 2015-01-01 to 2024-12-31
@@ -193,13 +194,6 @@ World& world() {
 
 Json paramsOf(const InvoicePeriod& period) {
     return {{"projectId", *period.projectId}, {"periodStart", period.periodStart}, {"periodEnd", period.periodEnd}};
-}
-
-// Nearest rank.
-double percentile95(std::vector<double> samples) {
-    std::ranges::sort(samples);
-    const auto rank = static_cast<std::size_t>(std::ceil(0.95 * static_cast<double>(samples.size())));
-    return samples[std::max<std::size_t>(rank, 1) - 1];
 }
 
 struct Reference {

@@ -6,11 +6,11 @@
 #include "invoicing/png_decoder.hpp"
 #include "invoicing/raster_image.hpp"
 
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace brindle {
@@ -33,16 +33,11 @@ public:
     [[nodiscard]] ImageContent prepared(std::string_view dataUrl);
 
 private:
-    // A 64-bit hash and the length: two logos that a user stores in turn do not meet by chance.
-    struct Key {
-        std::size_t length = 0;
-        std::size_t hash = 0;
-        bool operator==(const Key&) const = default;
-    };
-
     Decoder decode_;
     std::mutex mutex_;
-    std::optional<Key> key_;
+    // The whole text, not a digest of it: comparing a logo's few dozen kilobytes costs microseconds, and
+    // no two logos can ever be taken for one another.
+    std::optional<std::string> dataUrl_;
     ImageContent logo_;
 };
 

@@ -128,6 +128,18 @@ TEST(CellText, CutsAfterTwentyCharacters) {
     for (const auto& [description, shown] : cases) EXPECT_EQ(cellText(description), shown) << description;
 }
 
+// `seen` answers every day and project of the fixtures below as `list` indexed afresh does.
+void expectLikeFresh(const EntryIndex& seen, const RecordList& list, const std::string& what) {
+    EntryIndex fresh;
+    fresh.sync(list);
+    for (const char* day : {"2024-01-08", "2024-01-09", "2024-01-10", ""}) {
+        EXPECT_TRUE(std::ranges::equal(seen.onDay(day), fresh.onDay(day))) << what << " " << day;
+    }
+    for (const char* project : {"1", "2", "3"}) {
+        EXPECT_EQ(seen.countOf(project), fresh.countOf(project)) << what << " " << project;
+    }
+}
+
 // Whatever change the list went through, the synced index reads exactly like one built afresh.
 TEST(EntryIndex, SyncedAfterAChangeReadsLikeAFreshIndex) {
     const RecordList base = records({
@@ -164,16 +176,7 @@ TEST(EntryIndex, SyncedAfterAChangeReadsLikeAFreshIndex) {
         EntryIndex synced;
         synced.sync(base);
         synced.sync(list);
-        EntryIndex fresh;
-        fresh.sync(list);
-        for (const char* day : {"2024-01-08", "2024-01-09", "2024-01-10", ""}) {
-            const auto seen = synced.onDay(day);
-            const auto expected = fresh.onDay(day);
-            EXPECT_TRUE(std::ranges::equal(seen, expected)) << change << " " << day;
-        }
-        for (const char* project : {"1", "2", "3"}) {
-            EXPECT_EQ(synced.countOf(project), fresh.countOf(project)) << change << " " << project;
-        }
+        expectLikeFresh(synced, list, change);
         EXPECT_EQ(synced.entries(), list) << change;
     }
 }
@@ -196,16 +199,6 @@ TEST(EntryIndex, ToldAChangeReadsLikeAFreshIndex) {
         {"cells saved over", {0, 3}, added},
         {"cells deleted", {2}, {}},
         {"cells saved anew", {}, added},
-    };
-    const auto expectLikeFresh = [](const EntryIndex& seen, const RecordList& list, const std::string& what) {
-        EntryIndex fresh;
-        fresh.sync(list);
-        for (const char* day : {"2024-01-08", "2024-01-09", "2024-01-10"}) {
-            EXPECT_TRUE(std::ranges::equal(seen.onDay(day), fresh.onDay(day))) << what << " " << day;
-        }
-        for (const char* project : {"1", "2", "3"}) {
-            EXPECT_EQ(seen.countOf(project), fresh.countOf(project)) << what << " " << project;
-        }
     };
     for (const auto& [change, removed, tail] : cases) {
         std::vector<const Record*> leaving;

@@ -77,6 +77,12 @@ async function tabTo(app, selector, text = null) {
   assert.fail(`Tab never reaches ${selector} ${text ?? ""}`);
 }
 
+/** Reaches a control with Tab and presses Enter on it. */
+async function activate(app, selector, text = null) {
+  await tabTo(app, selector, text);
+  await app.keys(enter);
+}
+
 // What a pointer can press but the keyboard cannot reach: an element drawn as clickable that is no
 // control, lies in none, and holds none.
 const unreachable = (app) =>
@@ -105,8 +111,7 @@ await withApp({}, async (app) => {
   for (const [field, text] of [["rate", "80"], ["clientName", "Northwind Traders"], ["clientAddress", "1 Harbour Road"]]) {
     assert.ok((await call(app, "tracker.editProjectSetting", { id: "1", field, text })).ok);
   }
-  await tabTo(app, ".pp-card-name", "Client Work A");
-  await app.keys(enter);
+  await activate(app, ".pp-card-name", "Client Work A");
   await app.waitUntil(`return document.querySelector(".wc-project-cell").textContent === "Client Work A"`);
   await app.scrollSettled();
   await tabTo(app, ".wc-rows");
@@ -120,58 +125,45 @@ await withApp({}, async (app) => {
   await app.waitFor(".entry-dialog");
   await checkView(app, "the entry dialog");
   await app.keys("Design");
-  await tabTo(app, ".entry-save");
-  await app.keys(enter);
+  await activate(app, ".entry-save");
   await app.waitUntil(`return document.querySelectorAll(".wc-cell.is-filled").length === 1`);
   await checkView(app, "the tracker with a project and an entry");
 
-  await tabTo(app, ".pp-summary-icon");
-  await app.keys(enter);
+  await activate(app, ".pp-summary-icon");
   await app.waitFor(".sum-table");
   await checkView(app, "the project summary");
-  await tabTo(app, ".modal-close");
-  await app.keys(enter);
+  await activate(app, ".modal-close");
   await app.waitUntil(`return document.querySelector(".modal-frame") === null`);
 
-  await tabTo(app, ".pp-settings-icon");
-  await app.keys(enter);
+  await activate(app, ".pp-settings-icon");
   await app.waitFor(".project-settings");
   await checkView(app, "the project settings");
-  await tabTo(app, ".project-settings button", "Delete");
-  await app.keys(enter);
+  await activate(app, ".project-settings button", "Delete");
   await app.waitFor(".delete-project-dialog");
   await checkView(app, "the delete project dialog");
-  await tabTo(app, ".delete-project-dialog button", "Cancel");
-  await app.keys(enter);
+  await activate(app, ".delete-project-dialog button", "Cancel");
   await app.waitUntil(`return document.querySelector(".delete-project-dialog") === null`);
-  await tabTo(app, ".project-settings button", "Cancel");
-  await app.keys(enter);
+  await activate(app, ".project-settings button", "Cancel");
 
-  await tabTo(app, "button", "Add Project");
-  await app.keys(enter);
+  await activate(app, "button", "Add Project");
   await app.waitFor(".pp-add-name");
   await checkView(app, "adding a project");
   await tabTo(app, ".pp-add-name");
   await app.keys("Site" + enter);
   await app.waitUntil(`return document.querySelectorAll(".pp-card").length === 4`);
 
-  await tabTo(app, ".settings-button");
-  await app.keys(enter);
+  await activate(app, ".settings-button");
   await app.waitFor(".settings-dialog");
   await checkView(app, "the settings dialog");
-  await tabTo(app, ".settings-restore");
-  await app.keys(enter);
+  await activate(app, ".settings-restore");
   await app.waitFor(".confirm-dialog");
   await checkView(app, "the restore confirmation");
-  await tabTo(app, ".confirm-dialog button", "Cancel");
-  await app.keys(enter);
-  await tabTo(app, ".settings-done");
-  await app.keys(enter);
+  await activate(app, ".confirm-dialog button", "Cancel");
+  await activate(app, ".settings-done");
   await app.waitUntil(`return document.querySelector(".settings-dialog") === null`);
 
   // The invoices: a project and a period chosen from the keyboard, the invoice generated.
-  await tabTo(app, ".navigation-bar button", "Invoices");
-  await app.keys(enter);
+  await activate(app, ".navigation-bar button", "Invoices");
   await app.waitFor("#invoice-project");
   await checkView(app, "the empty invoice form");
   await tabTo(app, "#invoice-project");
@@ -189,32 +181,26 @@ await withApp({}, async (app) => {
   }
   await app.waitFor(".ci-table");
   await checkView(app, "the invoice form ready to generate");
-  await tabTo(app, ".ci-generate");
-  await app.keys(enter);
+  await activate(app, ".ci-generate");
   for (let i = 0; i < 200 && !app.stored("timeTracker_invoices"); i++) await sleep(50);
   assert.equal(JSON.parse(app.stored("timeTracker_invoices")).length, 1);
 
-  await tabTo(app, ".im-tab", "Invoice History");
-  await app.keys(enter);
+  await activate(app, ".im-tab", "Invoice History");
   await app.waitFor(".ih-expand");
   await checkView(app, "the invoice history");
   await tabTo(app, ".ih-badge");
   await app.keys(space);
   await app.waitUntil(`return document.querySelector(".ih-badge").textContent === "sent"`);
-  await tabTo(app, ".ih-expand");
-  await app.keys(enter);
+  await activate(app, ".ih-expand");
   await app.waitFor(".ih-delete");
   await checkView(app, "the invoice details");
-  await tabTo(app, ".ih-delete");
-  await app.keys(enter);
+  await activate(app, ".ih-delete");
   await app.waitFor(".di-dialog");
   await checkView(app, "the delete invoice dialog");
-  await tabTo(app, ".di-cancel");
-  await app.keys(enter);
+  await activate(app, ".di-cancel");
   await app.waitUntil(`return document.querySelector(".di-dialog") === null`);
 
-  await tabTo(app, ".im-tab", "Settings");
-  await app.keys(enter);
+  await activate(app, ".im-tab", "Settings");
   await app.waitFor(".ls-upload");
   await checkView(app, "the invoice settings");
 });

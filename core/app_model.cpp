@@ -49,6 +49,24 @@ KeyValueStore::Result<void> AppModel::setTimeEntries(RecordList timeEntries) {
     return replaced;
 }
 
+KeyValueStore::Result<void> AppModel::changeTimeEntries(std::span<const Record* const> removed, RecordList added) {
+    if (!allStorable(added)) return std::unexpected(kTooDeepToStore);
+    // Only a list the store holds as it stands can be stored by its change.
+    const bool whole = timeEntries_.held || timeEntries_.unsaved;
+    RecordList& records = timeEntries_.records;
+    const auto positions = positionsOf(records, removed);
+    RecordList leaving;  // alive until the store has let go of them too
+    leaving.reserve(positions.size());
+    for (const auto position : positions) leaving.push_back(records[position]);
+    eraseAt(records, positions);
+    records.insert(records.end(), added.begin(), added.end());
+    timeEntries_.held = false;
+    timeEntries_.unsaved = true;
+    ++timeEntriesVersion_;
+    writeUnsaved(whole ? std::nullopt : std::optional<ListChange>(ListChange{removed, added}));
+    return {};
+}
+
 KeyValueStore::Result<void> AppModel::replace(HeldList& list, RecordList records) {
     if (!allStorable(records)) return std::unexpected(kTooDeepToStore);
     list = {std::move(records), false, true};
@@ -64,9 +82,11 @@ void AppModel::acceptDisclaimer() {
     backup_.syncLocalStorageToFile();
 }
 
-void AppModel::write(std::string_view key, HeldList& list, std::string_view failure) {
+void AppModel::write(std::string_view key, HeldList& list, std::string_view failure,
+                     std::optional<ListChange> change) {
     if (list.held || !list.unsaved) return;
-    if (const auto stored = store_.setList(key, list.records); !stored) {
+    const auto stored = change ? store_.changeList(key, list.records, *change) : store_.setList(key, list.records);
+    if (!stored) {
         console_.error(std::string(failure) + " " + stored.error());
         return;
     }
@@ -74,9 +94,9 @@ void AppModel::write(std::string_view key, HeldList& list, std::string_view fail
     backup_.syncLocalStorageToFile();
 }
 
-void AppModel::writeUnsaved() {
+void AppModel::writeUnsaved(std::optional<ListChange> timeEntriesChange) {
     write(keys::projects, projects_, kProjectsFailure);
-    write(keys::timeEntries, timeEntries_, kTimeEntriesFailure);
+    write(keys::timeEntries, timeEntries_, kTimeEntriesFailure, timeEntriesChange);
 }
 
 void AppModel::writeBackBoth() {

@@ -9,6 +9,8 @@
 #include "core/record_list.hpp"
 
 #include <cstdint>
+#include <optional>
+#include <span>
 
 namespace brindle {
 
@@ -36,6 +38,9 @@ public:
     // change of either list.
     KeyValueStore::Result<void> setProjects(RecordList projects);
     KeyValueStore::Result<void> setTimeEntries(RecordList timeEntries);
+    // The same for a change of a few entries: `removed` leave the list and `added` follow at its end. Costs
+    // what changed, not what the list holds, here and in the store.
+    KeyValueStore::Result<void> changeTimeEntries(std::span<const Record* const> removed, RecordList added);
 
     // "Agree": stores the acceptance and schedules a backup; the dialog closes whatever happened.
     void acceptDisclaimer();
@@ -52,8 +57,10 @@ private:
     };
     HeldList read(std::string_view key, RecordList fallback);
     KeyValueStore::Result<void> replace(HeldList& list, RecordList records);
-    void write(std::string_view key, HeldList& list, std::string_view failure);
-    void writeUnsaved();
+    // With a change, the list stored is that change of the list stored before.
+    void write(std::string_view key, HeldList& list, std::string_view failure,
+               std::optional<ListChange> change = std::nullopt);
+    void writeUnsaved(std::optional<ListChange> timeEntriesChange = std::nullopt);
     void writeBackBoth();
 
     KeyValueStore& store_;

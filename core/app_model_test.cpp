@@ -148,6 +148,43 @@ TEST_F(AppModelTest, AFailedWriteKeepsTheNewListInMemoryAndAsksForNoBackup) {
     EXPECT_EQ(backup.requests, requests + 2);
 }
 
+TEST_F(AppModelTest, AChangeOfAFewEntriesIsStoredAsItsChangeOnceTheStoreHoldsTheListBeforeIt) {
+    model.load();
+    (void)model.firstDisplayed();
+    const auto entry = [](std::string id) { return makeRecord(Json{{"id", std::move(id)}}); };
+    ASSERT_TRUE(model.setTimeEntries({entry("a"), entry("b"), entry("c")}));
+    const RecordList before = model.timeEntries();
+    const int requests = backup.requests;
+    const std::uint64_t version = model.timeEntriesVersion();
+    store.listWrites.clear();
+
+    const Record* b = before[1].get();
+    ASSERT_TRUE(model.changeTimeEntries({&b, 1}, {entry("d")}));
+    EXPECT_EQ(stored(keys::timeEntries), R"([{"id":"a"},{"id":"c"},{"id":"d"}])");
+    EXPECT_EQ(listText(model.timeEntries()), stored(keys::timeEntries));
+    EXPECT_EQ(model.timeEntriesVersion(), version + 1);
+    EXPECT_EQ(backup.requests, requests + 1);
+
+    // The store missed a change, so the next one cannot be stored as a change of what it holds.
+    store.failWrites[std::string(keys::timeEntries)] = "disk full";
+    const Record* a = before[0].get();
+    ASSERT_TRUE(model.changeTimeEntries({&a, 1}, {entry("e")}));
+    EXPECT_EQ(listText(model.timeEntries()), R"([{"id":"c"},{"id":"d"},{"id":"e"}])");
+    EXPECT_EQ(stored(keys::timeEntries), R"([{"id":"a"},{"id":"c"},{"id":"d"}])");
+    store.failWrites.clear();
+    ASSERT_TRUE(model.changeTimeEntries({}, {entry("f")}));
+    EXPECT_EQ(stored(keys::timeEntries), R"([{"id":"c"},{"id":"d"},{"id":"e"},{"id":"f"}])");
+    EXPECT_EQ(store.listWrites, (std::vector<std::string>{"change", "change", "whole"}));
+
+    // An entry the store could not read back is refused with the whole change.
+    const auto refused =
+        model.changeTimeEntries({}, {entry("g"), makeRecord(testing::projectNested(kMaxRecordDepth + 1))});
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), kTooDeepToStore);
+    EXPECT_EQ(listText(model.timeEntries()), stored(keys::timeEntries));
+    EXPECT_EQ(backup.requests, requests + 2);
+}
+
 // The store could not read back a list holding a record nested deeper than kMaxRecordDepth: such a list
 // is refused before anything copies or writes it whole, and neither the lists shown nor the store change.
 TEST_F(AppModelTest, AListTheStoreCouldNotReadBackIsRefusedAndNothingChanges) {

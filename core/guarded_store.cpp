@@ -53,6 +53,11 @@ KeyValueStore::Result<void> GuardedStore::writeList(std::string_view key, const 
     return written(store_.setList(key, list));
 }
 
+KeyValueStore::Result<void> GuardedStore::writeListChange(std::string_view key, const RecordList& list,
+                                                          const ListChange& change) {
+    return written(store_.changeList(key, list, change));
+}
+
 KeyValueStore::Result<KeyValueStore::Entries> GuardedStore::replaceAll(const Entries& entries) {
     auto outcome = store_.replaceAll(entries);
     if (outcome) failing_ = false;

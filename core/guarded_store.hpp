@@ -35,6 +35,7 @@ public:
 
 protected:
     Result<void> writeList(std::string_view key, const RecordList& list) override;
+    Result<void> writeListChange(std::string_view key, const RecordList& list, const ListChange& change) override;
 
 private:
     Result<void> written(Result<void> outcome);

@@ -30,6 +30,17 @@ KeyValueStore::Result<void> KeyValueStore::writeList(std::string_view key, const
     return set(key, listText(list));
 }
 
+KeyValueStore::Result<void> KeyValueStore::changeList(std::string_view key, const RecordList& list,
+                                                      const ListChange& change) {
+    if (!allStorable(change.added)) return std::unexpected(kTooDeepToStore);
+    return writeListChange(key, list, change);
+}
+
+KeyValueStore::Result<void> KeyValueStore::writeListChange(std::string_view key, const RecordList& list,
+                                                           const ListChange&) {
+    return writeList(key, list);
+}
+
 KeyValueStore::Result<KeyValueStore::Entries> KeyValueStore::replaceAll(const Entries& entries) {
     if (auto cleared = clear(); !cleared) return std::unexpected(cleared.error());
     Entries failures;

@@ -54,6 +54,9 @@ public:
     Result<std::optional<RecordList>> getList(std::string_view key);
     // Stores the list, or refuses one with a record that is not storable (kTooDeepToStore) and stores nothing.
     Result<void> setList(std::string_view key, const RecordList& list);
+    // Stores `list`, which is the list last stored or read under `key` with `change` made to it; the records
+    // removed must live until it returns. Refuses an added record that is not storable (kTooDeepToStore).
+    Result<void> changeList(std::string_view key, const RecordList& list, const ListChange& change);
 
     // Empties the store and stores `entries` in their order. An entry that cannot be stored is left out
     // and listed with its failure; a failure of the whole is the error. A store that can do it in one
@@ -77,6 +80,9 @@ protected:
     // Stores a list of storable records. This one goes through set with the list's JSON text; a store that
     // keeps lists record by record overrides it, so that storing a changed list costs what changed.
     virtual Result<void> writeList(std::string_view key, const RecordList& list);
+    // Stores a list of storable records that differs from the stored one by `change`. This one writes the
+    // whole list; a store that keeps lists record by record overrides it, so that it costs what changed.
+    virtual Result<void> writeListChange(std::string_view key, const RecordList& list, const ListChange& change);
 };
 
 }  // namespace brindle

@@ -1,12 +1,25 @@
 #include "core/record_list.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 namespace brindle {
+namespace {
 
-Record::Record(Json value) : value_(std::move(value)), storable_(withinJsonDepth(value_, kMaxRecordDepth)) {
+std::uint64_t nextSerial() {
+    static std::atomic<std::uint64_t> made{0};
+    return made.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+Record::Record(Json value)
+    : value_(std::move(value)), storable_(withinJsonDepth(value_, kMaxRecordDepth)), serial_(nextSerial()) {
     if (storable_) text_ = toJsonText(value_);
 }
+
+Record::Record(Json value, std::string text)
+    : value_(std::move(value)), text_(std::move(text)), serial_(nextSerial()) {}
 
 RecordPtr makeRecord(Json value) { return std::make_shared<const Record>(std::move(value)); }
 
@@ -24,8 +37,35 @@ std::string listText(const RecordList& list) {
     return text;
 }
 
-bool allStorable(const RecordList& list) {
-    return std::ranges::all_of(list, [](const RecordPtr& record) { return record->storable(); });
+bool allStorable(std::span<const RecordPtr> records) {
+    return std::ranges::all_of(records, [](const RecordPtr& record) { return record->storable(); });
+}
+
+std::vector<std::size_t> positionsOf(const RecordList& list, std::span<const Record* const> records) {
+    std::vector<std::size_t> positions;
+    positions.reserve(records.size());
+    for (const Record* record : records) {
+        // Bisection by serial, which finds the record when the serials rise and lands anywhere when not.
+        std::size_t low = 0;
+        std::size_t high = list.size();
+        while (low < high) {
+            const std::size_t middle = low + (high - low) / 2;
+            if (list[middle]->serial() < record->serial()) {
+                low = middle + 1;
+            } else {
+                high = middle;
+            }
+        }
+        if (low == list.size() || list[low].get() != record) {
+            const auto at = std::ranges::find_if(list, [&](const RecordPtr& element) { return element.get() == record; });
+            if (at == list.end()) continue;
+            low = static_cast<std::size_t>(at - list.begin());
+        }
+        positions.push_back(low);
+    }
+    std::ranges::sort(positions);
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    return positions;
 }
 
 std::optional<RecordList> parseRecordList(std::string_view text) {

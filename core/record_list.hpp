@@ -7,9 +7,11 @@
 #include "core/json_text.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -25,16 +27,20 @@ public:
     // that holds it.
     explicit Record(Json value);
     // For text that is already this value's compact JSON text, such as a record read back from the store.
-    Record(Json value, std::string text) : value_(std::move(value)), text_(std::move(text)) {}
+    Record(Json value, std::string text);
 
     [[nodiscard]] const Json& json() const { return value_; }
     [[nodiscard]] const std::string& text() const { return text_; }
     [[nodiscard]] bool storable() const { return storable_; }
+    // Rises with every record made, in any thread. A list read in order and then only appended to and
+    // thinned keeps its records in rising serials, so a record is found in it by bisection.
+    [[nodiscard]] std::uint64_t serial() const { return serial_; }
 
 private:
     Json value_;
     bool storable_ = true;
     std::string text_;
+    std::uint64_t serial_;
 };
 
 using RecordPtr = std::shared_ptr<const Record>;
@@ -46,7 +52,33 @@ RecordPtr makeRecord(Json value);
 // Only for a list of storable records.
 std::string listText(const RecordList& list);
 
-[[nodiscard]] bool allStorable(const RecordList& list);
+[[nodiscard]] bool allStorable(std::span<const RecordPtr> records);
+
+// A few records leave a list and `added` follow at its end: every change of a few entries is of this kind.
+struct ListChange {
+    std::span<const Record* const> removed;
+    std::span<const RecordPtr> added;
+};
+
+// Where those of `records` that `list` holds sit in it, rising and each once. Costs a bisection per record
+// while the list holds its records in rising serials, a pass over the list for one that is out of place.
+std::vector<std::size_t> positionsOf(const RecordList& list, std::span<const Record* const> records);
+
+// Removes the elements at `positions` (rising, each once) in one pass over the part of the list after the first.
+template <typename T>
+void eraseAt(std::vector<T>& list, std::span<const std::size_t> positions) {
+    if (positions.empty()) return;
+    std::size_t kept = positions.front();
+    std::size_t next = 0;
+    for (std::size_t i = positions.front(); i < list.size(); ++i) {
+        if (next < positions.size() && positions[next] == i) {
+            ++next;
+            continue;
+        }
+        list[kept++] = std::move(list[i]);
+    }
+    list.resize(kept);
+}
 
 // Nothing when the text is not JSON or not an array. Elements of any kind become records as they are.
 std::optional<RecordList> parseRecordList(std::string_view text);

@@ -343,6 +343,49 @@ KeyValueStore::Result<void> SqliteStore::writeList(std::string_view key, const R
     return applyChange(key, known->second, list, *change);
 }
 
+KeyValueStore::Result<void> SqliteStore::writeListChange(std::string_view key, const RecordList& list,
+                                                         const ListChange& change) {
+    const auto found = knownLists_.find(key);
+    if (found == knownLists_.end()) return rewriteList(key, list);
+    KnownList& known = found->second;
+    const auto positions = positionsOf(known.records, change.removed);
+    if (positions.size() != change.removed.size() ||
+        known.records.size() - positions.size() + change.added.size() != list.size()) {
+        return writeList(key, list);  // not the change of the list stored: compare the lists as a whole
+    }
+    // The removed records' rows go; the added ones take rows after the last, so the rows keep the list's order.
+    std::int64_t next = known.seqs.empty() ? 1 : known.seqs.back() + 1;
+    auto outcome = inTransaction([&]() -> Result<void> {
+        for (const auto position : positions) {
+            if (!query("DELETE FROM list_records WHERE key = ? AND seq = ?").bind(key).bind(known.seqs[position]).run()) {
+                return std::unexpected(error());
+            }
+        }
+        for (std::size_t i = 0; i < change.added.size(); ++i) {
+            auto insert = query("INSERT INTO list_records(key, seq, record) VALUES(?, ?, ?)");
+            const auto seq = next + static_cast<std::int64_t>(i);
+            if (!insert.bind(key).bind(seq).bind(change.added[i]->text()).run()) return std::unexpected(error());
+        }
+        return {};
+    });
+    if (!outcome) return outcome;  // the rows and what the store knows of them are both unchanged
+
+    for (const auto position : positions) {
+        const auto* record = known.records[position].get();
+        if (const auto it = known.seqOf.find(record); it != known.seqOf.end() && it->second == known.seqs[position]) {
+            known.seqOf.erase(it);
+        }
+    }
+    eraseAt(known.records, positions);
+    eraseAt(known.seqs, positions);
+    for (const auto& record : change.added) {
+        known.seqOf.insert_or_assign(record.get(), next);
+        known.records.push_back(record);
+        known.seqs.push_back(next++);
+    }
+    return {};
+}
+
 KeyValueStore::Result<void> SqliteStore::rewriteList(std::string_view key, const RecordList& list) {
     auto outcome = inTransaction([&]() -> Result<void> {
         if (!query("DELETE FROM list_records WHERE key = ?").bind(key).run()) return std::unexpected(error());

@@ -49,6 +49,7 @@ public:
 
 protected:
     Result<void> writeList(std::string_view key, const RecordList& list) override;
+    Result<void> writeListChange(std::string_view key, const RecordList& list, const ListChange& change) override;
 
 private:
     class Query;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <random>
@@ -176,6 +177,71 @@ TEST_F(SqliteStoreTest, StoredListsAlwaysReadBackAsTheListsText) {
         }
     }
     EXPECT_GT(longest, 40u);
+}
+
+// Changes stored by what changed must leave the rows as storing the whole list would, whatever came
+// before them: a list written whole, plain text, a failed write, a change that is not of the stored list.
+TEST_F(SqliteStoreTest, ListsStoredByTheirChangesReadBackAsTheListsText) {
+    auto store = open();
+    std::mt19937 random(11);
+    const auto pick = [&](std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(random() % n); };
+    RecordList list;
+    int made = 0;
+    const auto change = [&](std::vector<const Record*> removed, RecordList added) {
+        RecordList next;
+        for (const auto& record : list) {
+            if (std::ranges::find(removed, record.get()) == removed.end()) next.push_back(record);
+        }
+        next.insert(next.end(), added.begin(), added.end());
+        const auto stored = store->changeList("entries", next, ListChange{removed, added});
+        if (stored) list = std::move(next);
+        return stored;
+    };
+    for (int step = 0; step < 300; ++step) {
+        std::vector<const Record*> removed;
+        for (auto n = pick(4); n > 0 && !list.empty(); --n) removed.push_back(list[pick(list.size())].get());
+        RecordList added;
+        for (auto n = pick(5); n > 0; --n) added.push_back(entry(++made));
+        switch (pick(12)) {
+            case 0:  // a list stored whole, in another order
+                list.push_back(entry(++made));
+                if (list.size() > 1) std::swap(list[pick(list.size())], list[pick(list.size())]);
+                ASSERT_TRUE(store->setList("entries", list));
+                break;
+            case 1:  // plain text, so the store knows no rows
+                ASSERT_TRUE(store->set("entries", listText(list)));
+                list = *store->getList("entries").value();
+                break;
+            case 2: {  // a record the stored list does not hold is said to leave
+                const RecordPtr stranger = entry(++made);
+                removed.push_back(stranger.get());
+                ASSERT_TRUE(change(removed, added));
+                break;
+            }
+            case 3: {  // a write that fails changes nothing
+                sqlite3* other = nullptr;
+                ASSERT_EQ(sqlite3_open(file().c_str(), &other), SQLITE_OK);
+                ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+                const auto before = list;
+                const auto failed = change(removed, added);
+                ASSERT_FALSE(failed.has_value());
+                EXPECT_EQ(failed.error(), "database is locked");
+                EXPECT_EQ(list, before);
+                sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+                sqlite3_close(other);
+                break;
+            }
+            default:
+                ASSERT_TRUE(change(removed, added));
+                break;
+        }
+        ASSERT_EQ(getText(*store, "entries"), listText(list)) << "step " << step;
+        if (step % 60 == 59) {
+            store = open();
+            list = *store->getList("entries").value();
+        }
+    }
+    EXPECT_GT(list.size(), 40u);
 }
 
 TEST_F(SqliteStoreTest, AValueIsOnDiskWhenSetReturns) {

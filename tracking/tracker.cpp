@@ -149,17 +149,10 @@ WeekView TimeTracker::weekView() {
 }
 
 void TimeTracker::changeEntries(const std::unordered_set<const Record*>& removed, RecordList added) {
-    const RecordList& current = model_.timeEntries();
-    RecordList entries;
-    entries.reserve(current.size() - removed.size() + added.size());
-    for (const auto& record : current) {
-        if (!removed.contains(record.get())) entries.push_back(record);
-    }
-    entries.insert(entries.end(), added.begin(), added.end());
     // The index reads the removed entries as they leave it, so it changes while the model still holds them.
     const std::vector<const Record*> leaving(removed.begin(), removed.end());
     index_.change(leaving, added);
-    if (model_.setTimeEntries(std::move(entries))) {
+    if (model_.changeTimeEntries(leaving, std::move(added))) {
         indexedVersion_ = model_.timeEntriesVersion();
     } else {
         indexedVersion_.reset();

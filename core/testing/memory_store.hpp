@@ -53,7 +53,19 @@ public:
         return true;
     }
 
+protected:
+    Result<void> writeList(std::string_view key, const RecordList& list) override {
+        listWrites.emplace_back("whole");
+        return set(key, listText(list));
+    }
+    Result<void> writeListChange(std::string_view key, const RecordList& list, const ListChange&) override {
+        listWrites.emplace_back("change");
+        return set(key, listText(list));
+    }
+
+public:
     std::vector<std::pair<std::string, std::string>> entries;
+    std::vector<std::string> listWrites;  // "whole" or "change" for each record list written
     std::vector<std::pair<std::string, std::string>> kept;  // key -> unreadable text handed over
     std::map<std::string, std::string> failWrites;  // key -> failure text for set/remove
     std::optional<std::string> failReads;           // every get fails with this text

@@ -1,7 +1,8 @@
 // A change of a few entries as the page makes it, timed as the page waits for it: the whole channel call
 // from the parameters' JSON text to the reply's text, the store write to a real SQLite file included.
 // Saving five cells, "Delete Selected" of those five and adding a project, over 1,000 to 1,000,000
-// entries. The reference, measured in the same run on the same list, is one copy of the entry list: the
+// entries. Each call is also timed in the processor time of its thread, which leaves out the wait for the
+// disk's sync. The reference, measured in the same run on the same list, is one copy of the entry list: the
 // least a design that builds each changed list anew pays, before it stores or indexes anything.
 
 #include "bench/timing.hpp"
@@ -87,29 +88,39 @@ void fill(KeyValueStore& store, std::size_t entries) {
     }
 }
 
+struct Samples {
+    std::vector<double> wall, cpu;
+};
+
 // One call as the channel makes it: the parameters arrive as text and the reply leaves as text.
-double timedCall(const MethodTable& methods, std::string_view name, const std::string& params) {
+void timedCall(const MethodTable& methods, std::string_view name, const std::string& params, Samples* samples) {
+    const double cpuStart = bench::threadCpuMilliseconds();
     const auto start = Clocked::now();
     std::string reply;
     methods.call(name, *parseJson(params), [&](std::expected<Json, std::string> result) {
         reply = result ? toJsonText(*result) : result.error();
     });
     const auto elapsed = Clocked::now() - start;
+    const double cpu = bench::threadCpuMilliseconds() - cpuStart;
     if (reply.empty() || reply.front() != '{') {
         std::fprintf(stderr, "%.*s failed: %s\n", static_cast<int>(name.size()), name.data(), reply.c_str());
         std::exit(1);
     }
-    return milliseconds(elapsed);
+    if (samples) {
+        samples->wall.push_back(milliseconds(elapsed));
+        samples->cpu.push_back(cpu);
+    }
 }
 
 struct Figures {
-    std::vector<double> save, remove, addProject, reference;
+    Samples save, remove, addProject;
+    std::vector<double> reference;
 };
 
-void printRow(std::size_t entries, const char* what, const std::vector<double>& samples,
-              const std::vector<double>& reference) {
-    std::printf("%9zu  %-14s median %7.3f ms  p95 %7.3f ms   reference median %7.3f ms  p95 %7.3f ms\n", entries,
-                what, median(samples), percentile95(samples), median(reference), percentile95(reference));
+void printRow(std::size_t entries, const char* what, const Samples& samples, const std::vector<double>& reference) {
+    std::printf("%9zu  %-12s wall %7.3f / %7.3f   cpu %7.3f / %7.3f   reference %7.3f / %7.3f\n", entries, what,
+                median(samples.wall), percentile95(samples.wall), median(samples.cpu), percentile95(samples.cpu),
+                median(reference), percentile95(reference));
 }
 
 void run(std::size_t entries, int rounds) {
@@ -130,8 +141,8 @@ void run(std::size_t entries, int rounds) {
     TimeTracker tracker(model, *store, clock, console);
     MethodTable methods;
     addTrackerMethods(methods, tracker);
-    timedCall(methods, "tracker.open", "{}");
-    timedCall(methods, "tracker.selectProject", R"({"projectId":")" + projectId(0) + R"("})");
+    timedCall(methods, "tracker.open", "{}", nullptr);
+    timedCall(methods, "tracker.selectProject", R"({"projectId":")" + projectId(0) + R"("})", nullptr);
 
     std::mt19937 random(7);
     const int days = static_cast<int>(entries / kSlotsUsed);
@@ -142,14 +153,14 @@ void run(std::size_t entries, int rounds) {
         Json cells = Json::array();
         for (int k = 0; k < 5; ++k) cells.push_back(cellKey(day, slot + k));
         const std::string cellsText = toJsonText(cells);
-        figures.save.push_back(timedCall(methods, "tracker.saveCells",
-                                         R"({"cells":)" + cellsText + R"(,"description":"Client meeting"})"));
-        figures.remove.push_back(timedCall(methods, "tracker.deleteCells", R"({"cells":)" + cellsText + "}"));
+        timedCall(methods, "tracker.saveCells", R"({"cells":)" + cellsText + R"(,"description":"Client meeting"})",
+                  &figures.save);
+        timedCall(methods, "tracker.deleteCells", R"({"cells":)" + cellsText + "}", &figures.remove);
         // Five entries back, so the list keeps its length from round to round.
-        timedCall(methods, "tracker.saveCells", R"({"cells":)" + cellsText + R"(,"description":""})");
+        timedCall(methods, "tracker.saveCells", R"({"cells":)" + cellsText + R"(,"description":""})", nullptr);
         if (round % 4 == 0) {
-            figures.addProject.push_back(
-                timedCall(methods, "tracker.addProject", R"({"name":"Project )" + std::to_string(round) + R"("})"));
+            timedCall(methods, "tracker.addProject", R"({"name":"Project )" + std::to_string(round) + R"("})",
+                      &figures.addProject);
         }
         const auto start = Clocked::now();
         const RecordList copy = model.timeEntries();
@@ -166,7 +177,8 @@ void run(std::size_t entries, int rounds) {
 }  // namespace brindle
 
 int main() {
-    std::printf("whole channel calls against one copy of the entry list (the reference), in ms\n");
+    std::printf("whole channel calls (wall clock, and the thread's processor time apart from waiting for the disk)\n"
+                "against one copy of the entry list (the reference); median / 95th percentile in ms\n");
     for (const std::size_t entries : {1'000UL, 10'000UL, 100'000UL, 1'000'000UL}) {
         brindle::run(entries, entries >= 1'000'000 ? 40 : 100);
     }

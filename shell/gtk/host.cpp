@@ -365,6 +365,13 @@ WebKitWebView* createWebView(Host& host) {
                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridgeWorld, allow, nullptr);
     webkit_user_content_manager_add_script(content, bridge);
     webkit_user_script_unref(bridge);
+    if (!host.options.pageStartScript.empty()) {
+        WebKitUserScript* watch =
+            webkit_user_script_new(host.options.pageStartScript.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content, watch);
+        webkit_user_script_unref(watch);
+    }
 
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -384,19 +391,23 @@ WebKitWebView* createWebView(Host& host) {
     return view;
 }
 
-// After the load, two animation frames: the first frame of the page has been painted.
+// Once the page has loaded, the benchmark's own script says when and what was shown.
 void reportPageShown(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     if (event != WEBKIT_LOAD_FINISHED) return;
     g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(reportPageShown), data);
+    auto& host = *static_cast<Host*>(data);
     webkit_web_view_call_async_javascript_function(
-        view, "return new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))", -1, nullptr,
-        nullptr, nullptr, nullptr,
+        view, host.options.pageShownScript.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer target) {
+            std::string text;
             if (JSCValue* value =
                     webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr)) {
+                gchar* string = jsc_value_to_string(value);
+                text = string;
+                g_free(string);
                 g_object_unref(value);
             }
-            static_cast<Host*>(target)->options.pageShown();
+            static_cast<Host*>(target)->options.pageShown(text);
         },
         data);
 }

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace brindle {
 
@@ -14,8 +15,12 @@ struct HostOptions {
     bool automation = false;
     // Replaces the native dialogs (the e2e test host only).
     std::function<std::unique_ptr<Dialogs>()> scriptedDialogs;
-    // Called once the page has loaded and painted its first frame (the start-up benchmark only).
-    std::function<void()> pageShown;
+    // The start-up benchmark only: `pageStartScript` runs at the start of every document in the page's
+    // main world; once the page has loaded, the async function body `pageShownScript` runs there and
+    // `pageShown` gets its result as text (empty when the script failed).
+    std::string pageStartScript;
+    std::string pageShownScript;
+    std::function<void(const std::string& result)> pageShown;
 };
 
 // Runs the application until the user quits. Returns the process exit status: 0, or 101 when

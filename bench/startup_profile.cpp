@@ -1,0 +1,122 @@
+// Where the core's share of the start goes, call by call as the page makes them, on the store the start-up
+// benchmark filled (startup_fill): opening the store file, `app.load` (the store read: every row of both
+// lists read and parsed), `app.firstDisplayed`, and the first `tracker.open` (the entry index built, then
+// the first week's view); a second `tracker.open` is the week view alone. Each round starts afresh from
+// the file, as a launch does.
+// The heap each step leaves allocated is measured in the first round: where the memory of a large
+// store goes.
+// usage: startup_profile [ROUNDS]
+#include "bench/timing.hpp"
+#include "core/app_methods.hpp"
+#include "core/app_model.hpp"
+#include "core/json_text.hpp"
+#include "core/methods.hpp"
+#include "core/sqlite_store.hpp"
+#include "shell/identity.hpp"
+#include "tracking/tracker.hpp"
+#include "tracking/tracker_methods.hpp"
+
+#include <glib.h>
+#include <malloc.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace brindle {
+namespace {
+
+using Clocked = std::chrono::steady_clock;
+
+class StillClock final : public Clock {
+public:
+    [[nodiscard]] std::int64_t nowMs() const override {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    }
+};
+
+class NoBackup final : public BackupScheduler {
+public:
+    void syncLocalStorageToFile() override {}
+};
+
+class QuietConsole final : public Console {
+public:
+    void write(Level, std::string_view) override {}
+};
+
+// One call as the channel makes it: the parameters arrive as text and the reply leaves as text.
+double timedCall(const MethodTable& methods, std::string_view name) {
+    const auto start = Clocked::now();
+    std::string reply;
+    methods.call(name, Json::object(), [&](std::expected<Json, std::string> result) {
+        reply = result ? toJsonText(*result) : result.error();
+    });
+    const double ms = bench::milliseconds(Clocked::now() - start);
+    if (reply.empty() || (reply.front() != '{' && reply != "null")) {
+        std::fprintf(stderr, "%.*s failed: %s\n", static_cast<int>(name.size()), name.data(), reply.c_str());
+        std::exit(1);
+    }
+    return ms;
+}
+
+double heapMb() {
+    const struct mallinfo2 heap = mallinfo2();
+    return static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+}
+
+}  // namespace
+}  // namespace brindle
+
+int main(int argc, char** argv) {
+    using namespace brindle;
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 10;
+    const auto file = std::filesystem::path(g_get_user_data_dir()) / identity::identifier / "store.sqlite";
+    std::map<std::string, std::vector<double>> figures;
+    std::vector<std::pair<const char*, double>> heap;
+    for (int round = 0; round < rounds; ++round) {
+        const auto heapStep = [&](const char* what) {
+            if (round == 0) heap.emplace_back(what, heapMb());
+        };
+        heapStep("before");
+        auto start = Clocked::now();
+        auto opened = SqliteStore::open(file);
+        if (!opened) {
+            std::fprintf(stderr, "cannot open %s: %s\n", file.c_str(), opened.error().c_str());
+            return 1;
+        }
+        figures["1 open the store file"].push_back(bench::milliseconds(Clocked::now() - start));
+        auto& store = **opened;
+        NoBackup backup;
+        QuietConsole console;
+        StillClock clock;
+        AppModel model(store, backup, console);
+        TimeTracker tracker(model, store, clock, console);
+        MethodTable methods;
+        addAppMethods(methods, model);
+        addTrackerMethods(methods, tracker);
+        heapStep("store file open");
+        figures["2 app.load (the store read)"].push_back(timedCall(methods, "app.load"));
+        heapStep("app.load");
+        figures["3 tracker.open, first (index and week view)"].push_back(timedCall(methods, "tracker.open"));
+        heapStep("tracker.open");
+        figures["4 tracker.open, again (week view alone)"].push_back(timedCall(methods, "tracker.open"));
+        figures["5 app.firstDisplayed"].push_back(timedCall(methods, "app.firstDisplayed"));
+        heapStep("app.firstDisplayed");
+    }
+    std::printf("core's share of the start, %d rounds, ms (median, p95)\n", rounds);
+    for (const auto& [what, samples] : figures) {
+        std::printf("  %-46s %8.2f %8.2f\n", what.c_str(), bench::median(samples), bench::percentile95(samples));
+    }
+    std::printf("  heap in use after each step of the first round, MB (growth):");
+    for (std::size_t i = 1; i < heap.size(); ++i) {
+        std::printf(" %s %.1f (+%.1f);", heap[i].first, heap[i].second, heap[i].second - heap[i - 1].second);
+    }
+    std::printf("\n");
+}

@@ -1,17 +1,15 @@
-import { useLayoutEffect, useState } from "preact/hooks";
-
 type Marks = { selected: boolean; focused: boolean };
 
 /**
  * The grid's selection (cells in the order they joined it, no repeats) and its keyboard focus cell,
- * by position in the grid. Cells subscribe by position, so a change redraws only the cells it
- * touches, never the grid, and the subscriptions outlive a change of week.
+ * by position in the grid. Each change names the cells it touches to the listener, so that only those
+ * cells are redrawn, never the grid.
  */
 export class CellMarks {
   private readonly order: number[] = [];
   private readonly chosen = new Set<number>();
   private focus: number | null = null;
-  private readonly watchers = new Map<number, () => void>();
+  private listener: (cell: number) => void = () => {};
 
   get selection(): readonly number[] {
     return this.order;
@@ -30,13 +28,13 @@ export class CellMarks {
     if (this.chosen.has(cell)) return;
     this.order.push(cell);
     this.chosen.add(cell);
-    this.notify(cell);
+    this.listener(cell);
   }
 
   clear(): void {
     const dropped = this.order.splice(0);
     this.chosen.clear();
-    dropped.forEach((cell) => this.notify(cell));
+    dropped.forEach((cell) => this.listener(cell));
   }
 
   /** The selection becomes this one cell. */
@@ -49,25 +47,12 @@ export class CellMarks {
     const previous = this.focus;
     if (previous === cell) return;
     this.focus = cell;
-    if (previous !== null) this.notify(previous);
-    if (cell !== null) this.notify(cell);
+    if (previous !== null) this.listener(previous);
+    if (cell !== null) this.listener(cell);
   }
 
-  watch(cell: number, redraw: () => void): () => void {
-    this.watchers.set(cell, redraw);
-    return () => {
-      if (this.watchers.get(cell) === redraw) this.watchers.delete(cell);
-    };
+  /** Hears of every cell whose marks changed, one call per cell. */
+  listen(listener: (cell: number) => void): void {
+    this.listener = listener;
   }
-
-  private notify(cell: number): void {
-    this.watchers.get(cell)?.();
-  }
-}
-
-/** The marks of one cell, redrawing only that cell when they change. */
-export function useCellMarks(marks: CellMarks, cell: number): Marks {
-  const [, redraw] = useState(0);
-  useLayoutEffect(() => marks.watch(cell, () => redraw((n) => n + 1)), [marks, cell]);
-  return marks.marksOf(cell);
 }

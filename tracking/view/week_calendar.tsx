@@ -1,9 +1,10 @@
 import { memo } from "preact/compat";
-import { useCallback, useEffect, useMemo, useRef, useState } from "preact/hooks";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import type { JSX, RefObject } from "preact";
-import { CellMarks, useCellMarks } from "./cell_marks";
+import { CellMarks } from "./cell_marks";
 import { TimeEntryEditDialog } from "./time_entry_edit_dialog";
 import type { WeekStep, WeekView } from "./tracker_api";
+import { WeekCells } from "./week_cells";
 
 const headerOffset = 80;
 const scrollTargetSlot = 32;
@@ -48,6 +49,7 @@ export function WeekCalendar(props: Props) {
   const [heldWeek, setHeldWeek] = useState<WeekView | null>(null);
   const week = heldWeek ?? props.week;
   const marks = useMemo(() => new CellMarks(), []);
+  const cells = useMemo(() => new WeekCells(marks, positionOf), [marks]);
   const [dialogOpen, setDialogOpen] = useState(false);
   const [description, setDescription] = useState("");
   const anchor = useRef<number | null>(null);
@@ -154,6 +156,13 @@ export function WeekCalendar(props: Props) {
     if (marks.focused === null) focusCell(workdayStart);
   }, [marks, focusCell]);
 
+  // The grid's elements are drawn once; a week only rewrites the cells that look different in it.
+  const slots = useStableList(week.slots);
+  useLayoutEffect(() => {
+    if (grid.current) cells.attach(grid.current);
+  }, [cells, slots]);
+  useLayoutEffect(() => cells.show(week), [cells, slots, week]);
+
   // A selection belongs to the week and project it was made in.
   useEffect(() => {
     marks.clear();
@@ -192,8 +201,7 @@ export function WeekCalendar(props: Props) {
         onGoToCurrentWeek={props.onGoToCurrentWeek}
       />
       <CalendarGrid
-        week={week}
-        marks={marks}
+        slots={slots}
         workdayRow={workdayRow}
         gridRef={grid}
         onPress={onPress}
@@ -290,9 +298,16 @@ function Chevron({ direction }: { direction: "left" | "right" }) {
   );
 }
 
+/** The same array for as long as its items stay the same, so that what is drawn from it stays drawn. */
+function useStableList(items: string[]): string[] {
+  const kept = useRef(items);
+  const same = kept.current.length === items.length && kept.current.every((item, index) => item === items[index]);
+  if (!same) kept.current = items;
+  return kept.current;
+}
+
 type GridProps = {
-  week: WeekView;
-  marks: CellMarks;
+  slots: string[];
   workdayRow: RefObject<HTMLDivElement>;
   gridRef: RefObject<HTMLDivElement>;
   onPress: (event: MouseEvent) => void;
@@ -301,9 +316,10 @@ type GridProps = {
   onFocus: () => void;
 };
 
-// Redrawn only when the week view changes; selecting cells redraws just those cells.
-const CalendarGrid = memo(function CalendarGrid({ week, marks, workdayRow, gridRef, onPress, onEnter, onKey, onFocus }: GridProps) {
-  const filled = new Map(week.filled.map((cell) => [positionOf(cell.column, cell.slot), cell]));
+// Drawn once: the rows, their time labels and a fixed element per cell with what never changes about
+// it. How a cell looks (class, tooltip, text, selected) belongs to WeekCells, which writes only changes.
+const CalendarGrid = memo(function CalendarGrid({ slots, workdayRow, gridRef, onPress, onEnter, onKey, onFocus }: GridProps) {
+  const columns = Array.from({ length: daysPerWeek }, (_, column) => column);
   return (
     <div class="wc-grid">
       <div
@@ -318,7 +334,7 @@ const CalendarGrid = memo(function CalendarGrid({ week, marks, workdayRow, gridR
         onKeyDown={onKey}
         onFocus={onFocus}
       >
-        {week.slots.map((label, slot) => (
+        {slots.map((label, slot) => (
           <div class="wc-row" key={slot} role="row">
             <div
               class="wc-time"
@@ -328,42 +344,21 @@ const CalendarGrid = memo(function CalendarGrid({ week, marks, workdayRow, gridR
             >
               {label}
             </div>
-            {week.days.map((_, column) => {
+            {columns.map((column) => {
               const position = positionOf(column, slot);
-              const shown = filled.get(position);
               return (
-                <DayCell
+                <div
                   key={column}
-                  position={position}
-                  look={shown ? "filled" : week.empty.look}
-                  text={shown?.text ?? ""}
-                  tooltip={shown?.tooltip ?? week.empty.tooltip}
-                  marks={marks}
+                  data-cell={position}
+                  id={cellId(position)}
+                  role="gridcell"
+                  aria-labelledby={`${dayLabelId(column)} ${timeLabelId(slot)} ${cellId(position)}`}
                 />
               );
             })}
           </div>
         ))}
       </div>
-    </div>
-  );
-});
-
-type CellProps = { position: number; look: string; text: string; tooltip: string; marks: CellMarks };
-
-const DayCell = memo(function DayCell({ position, look, text, tooltip, marks }: CellProps) {
-  const { selected, focused } = useCellMarks(marks, position);
-  return (
-    <div
-      class={`wc-cell is-${selected ? "selected" : look}${focused ? " is-focused" : ""}`}
-      data-cell={position}
-      id={cellId(position)}
-      role="gridcell"
-      aria-selected={selected}
-      aria-labelledby={`${dayLabelId(Math.floor(position / slotsPerDay))} ${timeLabelId(position % slotsPerDay)} ${cellId(position)}`}
-      title={selected ? "Selected" : tooltip}
-    >
-      {selected ? null : text}
     </div>
   );
 });

@@ -1,6 +1,8 @@
 #include "core/methods.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <utility>
 
 namespace brindle {
@@ -89,6 +91,16 @@ std::expected<double, std::string> Params::number(std::string_view name) const {
     if (!found) return std::unexpected(found.error());
     if (!(*found)->is_number()) return std::unexpected(wrongType(name, "a number"));
     return (*found)->get<double>();
+}
+
+std::expected<std::size_t, std::string> Params::wholeNumber(std::string_view name, double most) const {
+    const auto value = number(name);
+    if (!value) return std::unexpected(value.error());
+    if (!(*value >= 0 && *value <= most) || std::trunc(*value) != *value) {
+        return std::unexpected("invalid args: `" + std::string(name) + "` must be a whole number from 0 to " +
+                               std::to_string(static_cast<long long>(most)));
+    }
+    return static_cast<std::size_t>(*value);
 }
 
 std::expected<bool, std::string> Params::boolean(std::string_view name) const {

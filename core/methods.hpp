@@ -49,6 +49,8 @@ public:
     [[nodiscard]] std::expected<std::string, std::string> content(std::string_view name) const;
     [[nodiscard]] std::expected<std::optional<std::string>, std::string> optionalString(std::string_view name) const;
     [[nodiscard]] std::expected<double, std::string> number(std::string_view name) const;
+    // A whole number from 0 to `most`, such as a row index or a row count.
+    [[nodiscard]] std::expected<std::size_t, std::string> wholeNumber(std::string_view name, double most) const;
     [[nodiscard]] std::expected<bool, std::string> boolean(std::string_view name) const;
     // Present and of any JSON type.
     [[nodiscard]] std::expected<Json, std::string> value(std::string_view name) const;

@@ -3,7 +3,6 @@
 #include "core/records.hpp"
 #include "invoicing/invoice_history.hpp"
 
-#include <cmath>
 #include <utility>
 
 namespace brindle {
@@ -30,16 +29,6 @@ std::expected<InvoicePeriod, std::string> periodOf(const Json& params) {
     auto end = dayOrEmpty(params, "periodEnd");
     if (!end) return std::unexpected(end.error());
     return InvoicePeriod{std::move(*projectId), std::move(*start), std::move(*end)};
-}
-
-std::expected<std::size_t, std::string> countOf(const Json& params, std::string_view name, double most) {
-    const auto value = Params(params).number(name);
-    if (!value) return std::unexpected(value.error());
-    if (!(*value >= 0 && *value <= most) || std::trunc(*value) != *value) {
-        return std::unexpected("invalid args: `" + std::string(name) + "` must be a whole number from 0 to " +
-                               std::to_string(static_cast<long long>(most)));
-    }
-    return static_cast<std::size_t>(*value);
 }
 
 // Registers a history call on one invoice, named by `id`, that answers with the rows afterwards.
@@ -94,9 +83,9 @@ void addInvoiceMethods(MethodTable& methods, InvoiceManager& manager) {
     methods.add("invoice.periodRows", [&manager](const Json& params, Reply reply) {
         const auto period = periodOf(params);
         if (!period) return reply(std::unexpected(period.error()));
-        const auto from = countOf(params, "from", 1e15);
+        const auto from = Params(params).wholeNumber("from", 1e15);
         if (!from) return reply(std::unexpected(from.error()));
-        const auto count = countOf(params, "count", kMostRowsPerCall);
+        const auto count = Params(params).wholeNumber("count", kMostRowsPerCall);
         if (!count) return reply(std::unexpected(count.error()));
         reply(manager.periodRows(*period, *from, *count));
     });

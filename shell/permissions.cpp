@@ -48,6 +48,7 @@ PermissionSet mainCapability() {
                 "tracker.editProjectSetting",
                 "tracker.projectSettings",
                 "tracker.projectSummary",
+                "tracker.projectSummaryRows",
                 // the invoice manager
                 "invoice.open",
                 "invoice.createView",

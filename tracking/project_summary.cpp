@@ -10,16 +10,22 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
 
 namespace brindle {
 namespace {
 
 constexpr std::string_view kNoInvoice = "no invoice";
+constexpr std::string_view kInvalidDate = "Invalid Date";
 constexpr double kHoursPerEntry = 0.25;
 
-std::string effectiveDescription(const TimeEntryRecord& entry, const ProjectRecord& project) {
-    if (const auto own = entry.description()) return std::string(*own);
-    if (const auto fallback = project.defaultWorkDescription()) return std::string(*fallback);
+// A view into the entry's or the project's record, which outlive the rows being built.
+std::string_view effectiveDescription(const TimeEntryRecord& entry, const ProjectRecord& project) {
+    if (const auto own = entry.description()) return *own;
+    if (const auto fallback = project.defaultWorkDescription()) return *fallback;
     return "Professional services";
 }
 
@@ -44,19 +50,43 @@ std::string_view toneOf(std::string_view status) {
 
 }  // namespace
 
-std::string invoiceStatusOf(std::string_view projectId, std::string_view day, const RecordList& invoices) {
+namespace {
+
+// An invoice that can give a day its status: of the project, not "ignored", with both ends of its period.
+struct Billing {
+    std::string_view start;
+    std::string_view end;
+    std::string status;
+};
+
+// Read once for all rows: an invoice's fields are looked up by name, which costs more than the comparisons.
+std::vector<Billing> billingOf(std::string_view projectId, const RecordList& invoices) {
+    std::vector<Billing> billing;
     for (const auto& record : invoices) {
         const InvoiceRecord invoice(record->json());
         if (invoice.projectId() != projectId) continue;
-        const std::string status = statusText(record->json());
+        std::string status = statusText(record->json());
         if (status == "ignored") continue;
         // A missing end reads as empty text, which would cover every day; such an invoice covers none.
         const auto start = invoice.periodStart();
         const auto end = invoice.periodEnd();
-        if (start.empty() || end.empty() || day < start || end < day) continue;
-        return status;
+        if (start.empty() || end.empty()) continue;
+        billing.push_back({start, end, std::move(status)});
+    }
+    return billing;
+}
+
+std::string statusOn(std::span<const Billing> billing, std::string_view day) {
+    for (const Billing& invoice : billing) {
+        if (!(day < invoice.start || invoice.end < day)) return invoice.status;
     }
     return std::string(kNoInvoice);
+}
+
+}  // namespace
+
+std::string invoiceStatusOf(std::string_view projectId, std::string_view day, const RecordList& invoices) {
+    return statusOn(billingOf(projectId, invoices), day);
 }
 
 std::vector<SummaryRow> buildSummaryRows(const Json& project, std::span<const RecordPtr> entries,
@@ -66,7 +96,7 @@ std::vector<SummaryRow> buildSummaryRows(const Json& project, std::span<const Re
         std::string_view day;
         // -1 when stored data has no valid slot: such an entry sorts first and joins no row.
         int slot;
-        std::string description;
+        std::string_view description;
         std::string_view projectId;
     };
     std::vector<Item> items;
@@ -79,6 +109,13 @@ std::vector<SummaryRow> buildSummaryRows(const Json& project, std::span<const Re
     std::ranges::stable_sort(
         items, [](const Item& a, const Item& b) { return a.day != b.day ? a.day < b.day : a.slot < b.slot; });
 
+    // Entries are the project's own, so this holds one project's invoices.
+    std::map<std::string_view, std::vector<Billing>> billing;
+    const auto statusOf = [&](const Item& item) {
+        auto found = billing.find(item.projectId);
+        if (found == billing.end()) found = billing.emplace(item.projectId, billingOf(item.projectId, invoices)).first;
+        return statusOn(found->second, item.day);
+    };
     std::vector<SummaryRow> rows;
     const Item* previous = nullptr;
     for (const Item& item : items) {
@@ -87,9 +124,9 @@ std::vector<SummaryRow> buildSummaryRows(const Json& project, std::span<const Re
         if (joins) {
             rows.back().durationHours += kHoursPerEntry;
         } else {
-            rows.push_back({item.description, std::string(item.day),
+            rows.push_back({std::string(item.description), std::string(item.day),
                             item.slot >= 0 ? std::optional(item.slot) : std::nullopt, kHoursPerEntry,
-                            invoiceStatusOf(item.projectId, item.day, invoices)});
+                            statusOf(item)});
         }
         previous = &item;
     }
@@ -130,7 +167,7 @@ std::string formatStartDateTime(std::string_view day, std::optional<int> slot) {
     static constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const auto date = parseDay(day);
-    if (!date || !slot || *slot < 0 || *slot >= kSlotsPerDay) return "Invalid Date";
+    if (!date || !slot || *slot < 0 || *slot >= kSlotsPerDay) return std::string(kInvalidDate);
     const std::chrono::weekday weekday{std::chrono::sys_days(*date)};
     const int hour = *slot / 4;
     const int minute = (*slot % 4) * 15;
@@ -141,20 +178,73 @@ std::string formatStartDateTime(std::string_view day, std::optional<int> slot) {
            ", " + twoDigits(clockHour) + ":" + twoDigits(minute) + (hour < 12 ? " AM" : " PM");
 }
 
-Json projectSummaryView(const Json& project, std::span<const RecordPtr> entries, const RecordList& invoices) {
+namespace {
+
+Json rowView(const SummaryRow& row) {
+    return {{"description", row.description},
+            {"start", formatStartDateTime(row.day, row.slot)},
+            {"duration", formatDuration(row.durationHours)},
+            {"status", row.invoiceStatus},
+            {"tone", toneOf(row.invoiceStatus)}};
+}
+
+// Characters rather than bytes, so a column of accented or non-Latin text is not taken for the widest by its
+// encoding alone.
+std::size_t characters(std::string_view text) {
+    return static_cast<std::size_t>(std::ranges::count_if(text, [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// Texts that set a column's width: the `most` longest of `texts`, longest first.
+Json longest(std::set<std::string> texts, std::size_t most) {
+    std::vector<std::string> sorted(std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end()));
+    std::ranges::stable_sort(sorted, [](const std::string& a, const std::string& b) {
+        return characters(a) > characters(b);
+    });
+    if (sorted.size() > most) sorted.resize(most);
+    return sorted;
+}
+
+// For each column, the texts among all rows that could be its widest drawn. The page's font decides, so a few
+// candidates go: the longest descriptions and statuses, every duration, and one start text of each shape (its
+// digits aside, a start differs only in its weekday, month, number of day digits and half of the day), formatted
+// once a day.
+Json widestTexts(const std::vector<SummaryRow>& rows) {
+    std::set<std::string> descriptions;
+    std::set<std::string> statuses;
+    std::set<double> durations;
+    std::map<std::string, std::string> starts;
+    std::string_view startDay;
+    std::optional<int> startHalf;
+    for (const SummaryRow& row : rows) {
+        descriptions.insert(row.description);
+        statuses.insert(row.invoiceStatus);
+        durations.insert(row.durationHours);
+        const std::optional<int> half = row.slot ? std::optional(*row.slot < kSlotsPerDay / 2) : std::nullopt;
+        if (row.day == startDay && half == startHalf) continue;
+        startDay = row.day;
+        startHalf = half;
+        std::string text = formatStartDateTime(row.day, row.slot);
+        std::string shape = text;
+        std::ranges::replace_if(shape, [](char c) { return c >= '1' && c <= '9'; }, '0');
+        starts.emplace(std::move(shape), std::move(text));
+    }
+    Json start = Json::array();
+    for (auto& [shape, text] : starts) start.push_back(std::move(text));
+    Json duration = Json::array();
+    for (const double hours : durations) duration.push_back(formatDuration(hours));
+    return {{"description", longest(std::move(descriptions), 5)},
+            {"start", std::move(start)},
+            {"duration", std::move(duration)},
+            {"status", longest(std::move(statuses), 10)}};
+}
+
+}  // namespace
+
+ProjectSummary::ProjectSummary(const Json& project, std::span<const RecordPtr> entries, const RecordList& invoices)
+    : rows_(buildSummaryRows(project, entries, invoices)) {
     const ProjectRecord owner(project);
-    const auto rows = buildSummaryRows(project, entries, invoices);
     const double totalHours = static_cast<double>(entries.size()) * kHoursPerEntry;
     const std::string total = formatDuration(totalHours);
-
-    Json lines = Json::array();
-    for (const auto& row : rows) {
-        lines.push_back({{"description", row.description},
-                         {"start", formatStartDateTime(row.day, row.slot)},
-                         {"duration", formatDuration(row.durationHours)},
-                         {"status", row.invoiceStatus},
-                         {"tone", toneOf(row.invoiceStatus)}});
-    }
     const double rate = owner.rate().value_or(0);
     const double deposit = owner.deposit().value_or(0);
     Json charge;
@@ -165,12 +255,32 @@ Json projectSummaryView(const Json& project, std::span<const RecordPtr> entries,
             breakdown = "(" + total + " × " + formatDollars(rate) + "/hr - " + formatDollars(deposit) + " deposit)";
         }
     }
-    return {{"title", std::string(owner.name()) + " - Project Summary"},
-            {"total", "Total: " + total + " (" + std::to_string(rows.size()) + " entries)"},
-            {"rows", std::move(lines)},
-            {"totalHours", total},
-            {"charge", std::move(charge)},
-            {"breakdown", std::move(breakdown)}};
+    head_ = {{"title", std::string(owner.name()) + " - Project Summary"},
+             {"total", "Total: " + total + " (" + std::to_string(rows_.size()) + " entries)"},
+             {"totalHours", total},
+             {"charge", std::move(charge)},
+             {"breakdown", std::move(breakdown)},
+             {"count", rows_.size()},
+             {"widest", widestTexts(rows_)}};
+}
+
+Json ProjectSummary::view(std::size_t firstRows) const {
+    Json view = head_;
+    view["rows"] = rows(0, firstRows);
+    return view;
+}
+
+Json ProjectSummary::rows(std::size_t from, std::size_t count) const {
+    Json lines = Json::array();
+    const std::size_t first = std::min(from, rows_.size());
+    const std::size_t end = first + std::min(count, rows_.size() - first);
+    for (std::size_t i = first; i < end; ++i) lines.push_back(rowView(rows_[i]));
+    return lines;
+}
+
+Json projectSummaryView(const Json& project, std::span<const RecordPtr> entries, const RecordList& invoices) {
+    const ProjectSummary summary(project, entries, invoices);
+    return summary.view(summary.rowCount());
 }
 
 }  // namespace brindle

@@ -36,10 +36,31 @@ struct SummaryRow {
 // Mon, Jan 8, 2024, 09:00 AM; "Invalid Date" when stored data names no real day or slot.
 [[nodiscard]] std::string formatStartDateTime(std::string_view day, std::optional<int> slot);
 
-// What the summary window draws:
-// {title, total: "Total: 45m (1 entries)", rows: [{description, start, duration, status, tone}],
-//  totalHours, charge: text|null, breakdown: text|null}.
-// `tone` is "none", "unsent", "sent", "paid" or "other" and picks the badge colours.
+// The summary window's texts for one project, built once: the head and foot whole, the rows a range at a time, so a
+// window that shows a few dozen rows of thousands formats only those.
+class ProjectSummary {
+public:
+    // `entries` are the project's own, in list order.
+    ProjectSummary(const Json& project, std::span<const RecordPtr> entries, const RecordList& invoices);
+
+    // What the summary window draws first:
+    // {title, total: "Total: 45m (1 entries)", totalHours, charge: text|null, breakdown: text|null,
+    //  count, rows: the first `firstRows` rows, widest}.
+    // A row is {description, start, duration, status, tone}; `tone` is "none", "unsent", "sent", "paid" or "other"
+    // and picks the badge colours. `widest` is {description, start, duration, status}: for each column the few texts
+    // among all rows that could be its widest, so a table that holds only some rows can still give its columns the
+    // widths all rows would.
+    [[nodiscard]] Json view(std::size_t firstRows) const;
+    // Rows [from, from + count), fewer or none past the end.
+    [[nodiscard]] Json rows(std::size_t from, std::size_t count) const;
+    [[nodiscard]] std::size_t rowCount() const { return rows_.size(); }
+
+private:
+    std::vector<SummaryRow> rows_;
+    Json head_;
+};
+
+// The whole view with every row, as ProjectSummary::view gives it.
 [[nodiscard]] Json projectSummaryView(const Json& project, std::span<const RecordPtr> entries,
                                       const RecordList& invoices);
 

@@ -225,5 +225,52 @@ TEST(ProjectSummaryView, BadgeTonesFollowTheStatus) {
                                                                        {"no invoice", "none"}}));
 }
 
+TEST(ProjectSummaryView, RangesOfRowsAndEachColumnsWidestText) {
+    // Rows in order: the entry with no valid slot, Jan 8 09:00 "Design" 45m, Jan 8 11:00 "Ünïcödé" 15m and Jan 28
+    // 01:00 "Reviewing" 1h 15m.
+    const RecordList entries = records(R"([
+        {"projectId":"p","day":"2024-01-08","timeSlot":36,"description":"Design"},
+        {"projectId":"p","day":"2024-01-08","timeSlot":37,"description":"Design"},
+        {"projectId":"p","day":"2024-01-08","timeSlot":38,"description":"Design"},
+        {"projectId":"p","day":"2024-01-08","timeSlot":44,"description":"Ünïcödé"},
+        {"projectId":"p","day":"2024-01-28","timeSlot":4,"description":"Reviewing"},
+        {"projectId":"p","day":"2024-01-28","timeSlot":5,"description":"Reviewing"},
+        {"projectId":"p","day":"2024-01-28","timeSlot":6,"description":"Reviewing"},
+        {"projectId":"p","day":"2024-01-28","timeSlot":7,"description":"Reviewing"},
+        {"projectId":"p","day":"2024-01-28","timeSlot":8,"description":"Reviewing"},
+        {"projectId":"p","day":"2024-01-08","description":"No slot"}])");
+    const RecordList invoices = records(R"([
+        {"projectId":"p","periodStart":"2024-01-20","periodEnd":"2024-01-31","status":"unsent"}])");
+    const ProjectSummary summary(Json{{"id", "p"}, {"name", "P"}}, entries, invoices);
+    const Json all = projectSummaryView(Json{{"id", "p"}, {"name", "P"}}, entries, invoices);
+    ASSERT_EQ(summary.rowCount(), 4u);
+    EXPECT_EQ(all["count"], 4);
+    EXPECT_EQ(all["rows"].size(), 4u);
+
+    const Json firstTwo = summary.view(2);
+    EXPECT_EQ(firstTwo["rows"], summary.rows(0, 2));
+    EXPECT_EQ(firstTwo["total"], all["total"]);
+    struct Range {
+        std::size_t from;
+        std::size_t count;
+        std::vector<std::size_t> rows;
+    };
+    for (const Range& range : {Range{1, 2, {1, 2}}, Range{3, 5, {3}}, Range{4, 1, {}}, Range{9, 9, {}},
+                               Range{0, 0, {}}}) {
+        Json expected = Json::array();
+        for (const auto row : range.rows) expected.push_back(all["rows"][row]);
+        EXPECT_EQ(summary.rows(range.from, range.count), expected) << range.from << "+" << range.count;
+    }
+
+    // "Reviewing" has more characters than "Ünïcödé", which has more bytes; one start of each shape, the rows of one
+    // morning sharing theirs.
+    EXPECT_EQ(all["widest"], Json::parse(R"({
+        "description": ["Reviewing", "No slot", "Ünïcödé", "Design"],
+        "start": ["Invalid Date", "Mon, Jan 8, 2024, 09:00 AM", "Sun, Jan 28, 2024, 01:00 AM"],
+        "duration": ["15m", "45m", "1h 15m"],
+        "status": ["no invoice", "unsent"]})"));
+    EXPECT_EQ(projectSummaryView(Json{{"id", "p"}}, {}, {})["widest"]["start"], Json::array());
+}
+
 }  // namespace
 }  // namespace brindle

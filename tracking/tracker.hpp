@@ -28,6 +28,8 @@ public:
 
     [[nodiscard]] const RecordList& projects() const { return model_.projects(); }
     [[nodiscard]] const RecordList& timeEntries() const { return model_.timeEntries(); }
+    // Changes whenever the entry list is replaced, so what a view derives from the entries can be kept until then.
+    [[nodiscard]] std::uint64_t timeEntriesVersion() const { return model_.timeEntriesVersion(); }
     [[nodiscard]] const std::optional<std::string>& selectedProject() const { return selectedProject_; }
     // Read once when the page opens, never written.
     [[nodiscard]] const RecordList& invoices() const { return invoices_; }

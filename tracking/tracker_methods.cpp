@@ -5,6 +5,9 @@
 #include "tracking/project_settings.hpp"
 #include "tracking/project_summary.hpp"
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace brindle {
@@ -52,6 +55,61 @@ void addProjectView(MethodTable& methods, std::string name, TimeTracker& tracker
     });
 }
 
+// Rows the summary window gets with its first reply: more than fill its view, so a short summary needs no other call.
+constexpr std::size_t kSummaryFirstRows = 100;
+// Enough rows for any range the summary window scrolls to, and never a reply that grows with the data.
+constexpr double kMostSummaryRowsPerCall = 500;
+
+// The summary last asked for, kept while its project record, the entry list and the invoice snapshot are the ones
+// it was built from: the window asks for its rows a range at a time, and each range must not sort every entry again.
+class KeptSummary {
+public:
+    const ProjectSummary& of(TimeTracker& tracker, const RecordPtr& project) {
+        const std::uint64_t version = tracker.timeEntriesVersion();
+        if (!summary_ || project_ != project || version_ != version || invoices_ != tracker.invoices()) {
+            const auto id = ProjectRecord(project->json()).id();
+            RecordList own;
+            for (const auto& entry : tracker.timeEntries()) {
+                if (TimeEntryRecord(entry->json()).projectId() == id) own.push_back(entry);
+            }
+            summary_.emplace(project->json(), own, tracker.invoices());
+            project_ = project;
+            version_ = version;
+            invoices_ = tracker.invoices();
+        }
+        return *summary_;
+    }
+
+private:
+    std::optional<ProjectSummary> summary_;
+    // Records never change, so the same pointers are the same project and invoices; holding them keeps the
+    // pointers from being reused for others.
+    RecordPtr project_;
+    std::uint64_t version_ = 0;
+    RecordList invoices_;
+};
+
+// The summary window: its first reply with the head, the foot and the first rows, and further rows by range.
+void addSummaryMethods(MethodTable& methods, TimeTracker& tracker) {
+    auto kept = std::make_shared<KeptSummary>();
+    methods.add("tracker.projectSummary", [&tracker, kept](const Json& params, Reply reply) {
+        const auto id = Params(params).string("id");
+        if (!id) return reply(std::unexpected(id.error()));
+        const RecordPtr project = findProject(tracker.projects(), *id);
+        reply(project ? kept->of(tracker, project).view(kSummaryFirstRows) : Json());
+    });
+    methods.add("tracker.projectSummaryRows", [&tracker, kept](const Json& params, Reply reply) {
+        const auto id = Params(params).string("id");
+        if (!id) return reply(std::unexpected(id.error()));
+        const auto from = Params(params).wholeNumber("from", 1e15);
+        if (!from) return reply(std::unexpected(from.error()));
+        const auto count = Params(params).wholeNumber("count", kMostSummaryRowsPerCall);
+        if (!count) return reply(std::unexpected(count.error()));
+        const RecordPtr project = findProject(tracker.projects(), *id);
+        reply(project ? kept->of(tracker, project).rows(*from, *count) : Json());
+    });
+}
+
 // The project panel's calls: adding by name, renaming, per-keystroke settings, and the two views.
 void addPanelMethods(MethodTable& methods, TimeTracker& tracker) {
     using Done = std::expected<void, std::string>;
@@ -89,14 +147,7 @@ void addPanelMethods(MethodTable& methods, TimeTracker& tracker) {
     });
     addProjectView(methods, "tracker.projectSettings", tracker,
                    [](const Json& project) { return settingsFormView(project); });
-    addProjectView(methods, "tracker.projectSummary", tracker, [&tracker](const Json& project) {
-        const auto id = ProjectRecord(project).id();
-        RecordList own;
-        for (const auto& entry : tracker.timeEntries()) {
-            if (TimeEntryRecord(entry->json()).projectId() == id) own.push_back(entry);
-        }
-        return projectSummaryView(project, own, tracker.invoices());
-    });
+    addSummaryMethods(methods, tracker);
 }
 
 }  // namespace

@@ -17,7 +17,8 @@
 // tracker.renameProject      {id, name}         -> state  trimmed; a blank name changes nothing
 // tracker.editProjectSetting {id, field, text}  -> state  one of the seven settings fields, as typed
 // tracker.projectSettings    {id}               -> the settings form's texts, or null
-// tracker.projectSummary     {id}               -> the summary window's texts, or null
+// tracker.projectSummary     {id}               -> the summary window's texts with its first rows, or null
+// tracker.projectSummaryRows {id, from, count}  -> the summary's rows [from, from + count), or null
 
 #include "core/methods.hpp"
 #include "tracking/tracker.hpp"

@@ -168,5 +168,52 @@ TEST_F(TrackerMethodsTest, TheSummaryShowsOnlyTheProjectsOwnEntriesAgainstTheSna
     EXPECT_EQ(*call("tracker.projectSummary", {{"id", "9"}}), nullptr);
 }
 
+TEST_F(TrackerMethodsTest, SummaryRowsComeByRangeAndFollowEveryChange) {
+    call("tracker.open");
+    call("tracker.selectProject", {{"projectId", "1"}});
+    // 150 rows of one quarter-hour each: every other slot of 2024-01-08 and later days.
+    std::vector<std::string> cells;
+    for (int i = 0; i < 150; ++i) {
+        cells.push_back("2024-01-" + std::to_string(10 + i / 48) + "|" + std::to_string(i % 48 * 2));
+    }
+    ASSERT_TRUE(call("tracker.saveCells", {{"cells", cells}, {"description", "Work"}}));
+    const auto first = call("tracker.projectSummary", {{"id", "1"}});
+    ASSERT_TRUE(first) << first.error();
+    EXPECT_EQ((*first)["count"], 150);
+    EXPECT_EQ((*first)["rows"].size(), 100u);
+    const auto starts = [](const Json& rows) {
+        std::vector<std::string> texts;
+        for (const auto& row : rows) texts.push_back(row["start"]);
+        return texts;
+    };
+    EXPECT_EQ(starts(*call("tracker.projectSummaryRows", {{"id", "1"}, {"from", 98}, {"count", 3}})),
+              (std::vector<std::string>{"Fri, Jan 12, 2024, 01:00 AM", "Fri, Jan 12, 2024, 01:30 AM",
+                                        "Fri, Jan 12, 2024, 02:00 AM"}));
+    EXPECT_EQ((*call("tracker.projectSummaryRows", {{"id", "1"}, {"from", 149}, {"count", 5}})).size(), 1u);
+    EXPECT_EQ(*call("tracker.projectSummaryRows", {{"id", "1"}, {"from", 150}, {"count", 5}}), Json::array());
+
+    // A range asked after the entries, the project or the other project's summary changed shows the change.
+    ASSERT_TRUE(call("tracker.deleteCells", {{"cells", {"2024-01-12|2"}}}));
+    EXPECT_EQ(starts(*call("tracker.projectSummaryRows", {{"id", "1"}, {"from", 98}, {"count", 2}})),
+              (std::vector<std::string>{"Fri, Jan 12, 2024, 01:30 AM", "Fri, Jan 12, 2024, 02:00 AM"}));
+    EXPECT_EQ((*call("tracker.projectSummary", {{"id", "2"}}))["count"], 1);
+    const auto row97 = [&] {
+        return (*call("tracker.projectSummaryRows", {{"id", "1"}, {"from", 97}, {"count", 1}}))[0];
+    };
+    ASSERT_TRUE(call("tracker.saveCells", {{"cells", {"2024-01-12|2"}}, {"description", ""}}));
+    EXPECT_EQ(row97()["description"], "Professional services");
+    EXPECT_EQ(row97()["start"], "Fri, Jan 12, 2024, 12:30 AM");
+    ASSERT_TRUE(call("tracker.editProjectSetting", {{"id", "1"}, {"field", "defaultWorkDescription"}, {"text", "x"}}));
+    EXPECT_EQ(row97()["description"], "x");
+    store.set(keys::invoices, R"([{"projectId":"1","periodStart":"2024-01-12","periodEnd":"2024-01-12",)"
+                              R"("status":"paid"}])");
+    call("tracker.open");
+    EXPECT_EQ(row97()["status"], "paid");
+
+    EXPECT_EQ(*call("tracker.projectSummaryRows", {{"id", "9"}, {"from", 0}, {"count", 1}}), nullptr);
+    EXPECT_FALSE(call("tracker.projectSummaryRows", {{"id", "1"}, {"from", 0}, {"count", 501}}));
+    EXPECT_FALSE(call("tracker.projectSummaryRows", {{"id", "1"}, {"from", -1}, {"count", 1}}));
+}
+
 }  // namespace
 }  // namespace brindle

@@ -1,14 +1,12 @@
-import { useEffect, useState } from "preact/hooks";
+import { useState } from "preact/hooks";
 import { invoke } from "../../page/channel";
+import { rowWindow, usePagedRows } from "../../core/view/windowed_rows";
 import type { InvoiceForm } from "./create_invoice_tab";
 import type { EntriesPanel, PeriodRow } from "./invoice_api";
 
 const rowHeight = 40;
 /** The scroller's max-height in invoice_manager.css: never more rows than this are in view. */
 const viewHeight = 240;
-/** Rows drawn beyond each edge of the view, so a short scroll shows no blank rows. */
-const margin = 10;
-const pageSize = 100;
 
 type Props = { entries: EntriesPanel; period: InvoiceForm };
 
@@ -19,34 +17,18 @@ type Props = { entries: EntriesPanel; period: InvoiceForm };
  */
 export function PeriodEntriesTable({ entries, period }: Props) {
   const [firstInView, setFirstInView] = useState(0);
-  const [cache] = useState(() => ({ rows: [...entries.rows] as (PeriodRow | undefined)[], asked: new Set<number>() }));
-  const [, setArrivals] = useState(0);
-
-  const from = Math.max(0, firstInView - margin);
-  const to = Math.min(entries.count, firstInView + Math.ceil(viewHeight / rowHeight) + margin);
-
-  useEffect(() => {
-    for (const page of missingPages(cache.rows, from, to)) {
-      if (cache.asked.has(page)) continue;
-      cache.asked.add(page);
-      const start = page * pageSize;
-      const count = Math.min(pageSize, entries.count - start);
-      invoke<PeriodRow[]>("invoice.periodRows", { ...period, from: start, count }).then(
-        (rows) => {
-          rows.forEach((row, offset) => (cache.rows[start + offset] = row));
-          setArrivals((arrivals) => arrivals + 1);
-        },
-        (error: string) => {
-          // Asked again when the user scrolls there again.
-          cache.asked.delete(page);
-          console.error("invoice.periodRows failed:", error);
-        },
-      );
-    }
-  }, [from, to]);
+  const { from, to } = rowWindow(firstInView, Math.ceil(viewHeight / rowHeight), entries.count);
+  const loaded = usePagedRows(
+    entries.count,
+    entries.rows,
+    from,
+    to,
+    (start, count) => invoke<PeriodRow[]>("invoice.periodRows", { ...period, from: start, count }),
+    "invoice.periodRows",
+  );
 
   const rows = [];
-  for (let index = from; index < to; index++) rows.push(<EntryRow key={index} index={index} row={cache.rows[index]} />);
+  for (let index = from; index < to; index++) rows.push(<EntryRow key={index} index={index} row={loaded[index]} />);
   return (
     <div
       class="pe-scroll"
@@ -67,15 +49,6 @@ export function PeriodEntriesTable({ entries, period }: Props) {
       </div>
     </div>
   );
-}
-
-/** The pages holding a row in [from, to) that is not loaded yet. */
-function missingPages(rows: (PeriodRow | undefined)[], from: number, to: number): Set<number> {
-  const pages = new Set<number>();
-  for (let index = from; index < to; index++) {
-    if (rows[index] === undefined) pages.add(Math.floor(index / pageSize));
-  }
-  return pages;
 }
 
 /** One entry at its place in the spacer; empty until its page has come. */

@@ -1,10 +1,75 @@
-import { useEffect, useState } from "preact/hooks";
+import { useEffect, useRef, useState } from "preact/hooks";
 import { invoke } from "../../page/channel";
 import { ModalFrame } from "../../core/view/modal_frame";
-import type { ProjectSummaryView } from "./tracker_api";
+import { rowWindow, usePagedRows } from "../../core/view/windowed_rows";
+import type { ProjectSummaryView, SummaryRow } from "./tracker_api";
 
-/** The rows of continuous work of one project with their invoice status, and its totals. */
-export function ProjectSummary({ view }: { view: ProjectSummaryView }) {
+/** A row's height in summaries.css (its badge and padding), until a drawn row has been measured. */
+const likelyRowHeight = 57;
+
+/**
+ * The rows of continuous work of one project with their invoice status, and its totals. However many rows
+ * there are, only those in the window's view and a margin are in the document: rows of spacer above and
+ * below them keep the table as tall as all rows would make it, and a hidden row of each column's widest
+ * text keeps the columns as wide. Rows past the ones that came with the view are asked for as they come
+ * into reach.
+ */
+export function ProjectSummary({ projectId, view }: { projectId: string; view: ProjectSummaryView }) {
+  const head = useRef<HTMLTableRowElement>(null);
+  const body = useRef<HTMLTableSectionElement>(null);
+  const [place, setPlace] = useState({ firstInView: 0, rowsInView: 20, rowHeight: likelyRowHeight });
+  const { from, to } = rowWindow(place.firstInView, place.rowsInView, view.count);
+  const loaded = usePagedRows(
+    view.count,
+    view.rows,
+    from,
+    to,
+    (start, count) =>
+      invoke<SummaryRow[] | null>("tracker.projectSummaryRows", { id: projectId, from: start, count }).then(
+        (rows) => rows ?? [],
+      ),
+    "tracker.projectSummaryRows",
+  );
+
+  // The body of the window scrolls the summary; where it stands picks the rows drawn.
+  useEffect(() => {
+    if (view.count === 0) return;
+    const scroller = scrollingAncestor(body.current!);
+    let rowHeight = 0;
+    const follow = () => {
+      const drawn = body.current!.rows;
+      // From one row's top to the last one's, since a border shared with the heading makes the first row
+      // a fraction taller or shorter than the others.
+      if (rowHeight === 0 && drawn.length > 1) {
+        const first = drawn[0].getBoundingClientRect().top;
+        rowHeight = (drawn[drawn.length - 1].getBoundingClientRect().top - first) / (drawn.length - 1);
+      }
+      if (rowHeight === 0) return;
+      const rowsTop = head.current!.getBoundingClientRect().bottom;
+      const viewTop = scroller.getBoundingClientRect().top;
+      const firstInView = Math.max(0, Math.floor((viewTop - rowsTop) / rowHeight));
+      const rowsInView = Math.ceil(scroller.clientHeight / rowHeight) + 1;
+      // Drawn again only when another row comes into view.
+      setPlace((place) =>
+        place.firstInView === firstInView && place.rowsInView === rowsInView && place.rowHeight === rowHeight
+          ? place
+          : { firstInView, rowsInView, rowHeight },
+      );
+    };
+    follow();
+    scroller.addEventListener("scroll", follow, { passive: true });
+    addEventListener("resize", follow);
+    return () => {
+      scroller.removeEventListener("scroll", follow);
+      removeEventListener("resize", follow);
+    };
+  }, []);
+
+  const rows = [];
+  for (let index = from; index < to; index++) {
+    rows.push(<Row key={index} index={index} row={loaded[index]} height={place.rowHeight} />);
+  }
+  const windowed = from > 0 || to < view.count;
   return (
     <div class="project-summary">
       <div class="sum-header">
@@ -13,34 +78,28 @@ export function ProjectSummary({ view }: { view: ProjectSummaryView }) {
         </h3>
         <p class="sum-total">{view.total}</p>
       </div>
-      {view.rows.length === 0 ? (
+      {view.count === 0 ? (
         <p class="sum-empty">No time entries found for this project.</p>
       ) : (
         <>
           <div class="sum-table-scroll">
-            <table class="sum-table">
+            <table class="sum-table" aria-rowcount={view.count + 1}>
               <thead>
-                <tr>
+                <tr ref={head} aria-rowindex={1}>
                   <th class="column-heading">Description</th>
                   <th class="column-heading">Start Date &amp; Time</th>
                   <th class="column-heading">Duration</th>
                   <th class="column-heading">Invoice Status</th>
                 </tr>
+                {from > 0 && <Spacer height={from * place.rowHeight} />}
               </thead>
-              <tbody>
-                {view.rows.map((row, index) => (
-                  <tr key={index}>
-                    <td class="sum-description" dir="auto">
-                      {row.description}
-                    </td>
-                    <td class="sum-muted">{row.start}</td>
-                    <td class="sum-muted">{row.duration}</td>
-                    <td>
-                      <span class={`sum-badge tone-${row.tone}`}>{row.status}</span>
-                    </td>
-                  </tr>
-                ))}
-              </tbody>
+              <tbody ref={body}>{rows}</tbody>
+              {windowed && (
+                <tfoot>
+                  {to < view.count && <Spacer height={(view.count - to) * place.rowHeight} />}
+                  <WidestRow texts={view.widest} />
+                </tfoot>
+              )}
             </table>
           </div>
           <div class="sum-foot">
@@ -62,6 +121,71 @@ export function ProjectSummary({ view }: { view: ProjectSummaryView }) {
   );
 }
 
+/** One row of the summary; of its height but empty until its page has come. */
+function Row({ index, row, height }: { index: number; row: SummaryRow | undefined; height: number }) {
+  if (row === undefined) {
+    return (
+      <tr aria-rowindex={index + 2} style={{ height }}>
+        <td />
+        <td />
+        <td />
+        <td />
+      </tr>
+    );
+  }
+  return (
+    <tr aria-rowindex={index + 2}>
+      <td class="sum-description" dir="auto">
+        {row.description}
+      </td>
+      <td class="sum-muted">{row.start}</td>
+      <td class="sum-muted">{row.duration}</td>
+      <td>
+        <span class={`sum-badge tone-${row.tone}`}>{row.status}</span>
+      </td>
+    </tr>
+  );
+}
+
+/** Stands for rows not drawn. */
+function Spacer({ height }: { height: number }) {
+  return (
+    <tr class="sum-spacer" aria-hidden="true">
+      <td colSpan={4} style={{ height }} />
+    </tr>
+  );
+}
+
+/** Of no height and unseen: gives each column the width of its widest text among all rows. */
+function WidestRow({ texts }: { texts: ProjectSummaryView["widest"] }) {
+  const lines = (column: string[]) => column.map((text, index) => <div key={index}>{text}</div>);
+  return (
+    <tr class="sum-sizer" aria-hidden="true">
+      <td dir="auto">{lines(texts.description)}</td>
+      <td>{lines(texts.start)}</td>
+      <td>{lines(texts.duration)}</td>
+      <td>
+        {texts.status.map((status, index) => (
+          <div key={index}>
+            <span class="sum-badge">{status}</span>
+          </div>
+        ))}
+      </td>
+    </tr>
+  );
+}
+
+/**
+ * The nearest element around `element` that scrolls it up and down. One that scrolls sideways only (the
+ * table's own frame) also computes to a scrolling overflow-y, but holds its whole height.
+ */
+function scrollingAncestor(element: HTMLElement): HTMLElement {
+  for (let at = element.parentElement; at !== null; at = at.parentElement) {
+    if (/(auto|scroll)/.test(getComputedStyle(at).overflowY) && at.scrollHeight > at.clientHeight) return at;
+  }
+  return document.documentElement;
+}
+
 /** The summary window of one project; nothing when the project no longer exists. */
 export function ProjectSummaryWindow({ projectId, onClose }: { projectId: string; onClose: () => void }) {
   const [view, setView] = useState<ProjectSummaryView | null>(null);
@@ -74,7 +198,7 @@ export function ProjectSummaryWindow({ projectId, onClose }: { projectId: string
   if (view === null) return null;
   return (
     <ModalFrame isOpen onClose={onClose} title={view.title} size="xl">
-      <ProjectSummary view={view} />
+      <ProjectSummary projectId={projectId} view={view} />
     </ModalFrame>
   );
 }

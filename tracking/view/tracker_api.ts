@@ -54,11 +54,17 @@ export type SummaryRow = {
   tone: "none" | "unsent" | "sent" | "paid" | "other";
 };
 
-/** Every text of the project summary window. `charge` and `breakdown` are null when not shown. */
+/**
+ * Every text of the project summary window but its later rows: `rows` are the first of `count`, and the
+ * others come from "tracker.projectSummaryRows". `widest` holds, for each column, the texts among all rows
+ * that could be its widest. `charge` and `breakdown` are null when not shown.
+ */
 export type ProjectSummaryView = {
   title: string;
   total: string;
+  count: number;
   rows: SummaryRow[];
+  widest: { description: string[]; start: string[]; duration: string[]; status: string[] };
   totalHours: string;
   charge: string | null;
   breakdown: string | null;

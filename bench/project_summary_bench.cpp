@@ -4,6 +4,7 @@
 // The reference, measured in the same run, is the reply that carries every row, each formatted: what the window
 // got before it asked for its rows by range.
 
+#include "bench/core_calls.hpp"
 #include "bench/timing.hpp"
 #include "core/app_model.hpp"
 #include "core/json_text.hpp"
@@ -30,24 +31,6 @@ using Clocked = std::chrono::steady_clock;
 
 constexpr int kRounds = 31;
 constexpr int kQuartersPerDay = 28;  // from 08:00
-
-class StepClock final : public Clock {
-public:
-    [[nodiscard]] std::int64_t nowMs() const override { return now_ += 60'000; }
-
-private:
-    mutable std::int64_t now_ = 1'735'603'200'000;
-};
-
-class NoBackup final : public BackupScheduler {
-public:
-    void syncLocalStorageToFile() override {}
-};
-
-class QuietConsole final : public Console {
-public:
-    void write(Level, std::string_view) override {}
-};
 
 struct Project {
     const char* id;
@@ -104,18 +87,11 @@ void fill(KeyValueStore& store) {
     }
 }
 
-// One call as the channel makes it: the parameters arrive as text and the reply leaves as text.
+// One call, timed as the page waits for it.
 double timedCall(const MethodTable& methods, std::string_view name, const std::string& params, std::size_t* bytes) {
     const auto start = Clocked::now();
-    std::string reply;
-    methods.call(name, *parseJson(params), [&](std::expected<Json, std::string> result) {
-        reply = result ? toJsonText(*result) : result.error();
-    });
+    const std::string reply = bench::callAsChannel(methods, name, params);
     const auto elapsed = Clocked::now() - start;
-    if (reply.empty() || (reply.front() != '{' && reply.front() != '[')) {
-        std::fprintf(stderr, "%.*s failed: %s\n", static_cast<int>(name.size()), name.data(), reply.c_str());
-        std::exit(1);
-    }
     if (bytes != nullptr) *bytes = reply.size();
     return milliseconds(elapsed);
 }
@@ -147,9 +123,9 @@ int main() {
     using namespace brindle;
     testing::MemoryStore store;
     fill(store);
-    NoBackup backup;
-    QuietConsole console;
-    StepClock clock;
+    bench::NoBackup backup;
+    bench::QuietConsole console;
+    bench::StepClock clock(1'735'603'200'000);
     AppModel model(store, backup, console);
     model.load();
     TimeTracker tracker(model, store, clock, console);
@@ -171,9 +147,8 @@ int main() {
             warm.push_back(timedCall(methods, "tracker.projectSummary", asked, &firstBytes));
             whole.push_back(reference(tracker, record, &wholeBytes));
         }
-        std::size_t count = 0;
-        methods.call("tracker.projectSummary", *parseJson(asked),
-                     [&](std::expected<Json, std::string> reply) { count = reply->at("count").get<std::size_t>(); });
+        const auto count =
+            parseJson(bench::callAsChannel(methods, "tracker.projectSummary", asked))->at("count").get<std::size_t>();
         const std::string middle = std::string(R"({"id":")") + project.id + R"(","from":)" +
                                    std::to_string(count / 2) + R"(,"count":100})";
         for (int round = 0; round < kRounds; ++round) {

@@ -6,6 +6,7 @@
 // The heap each step leaves allocated is measured in the first round: where the memory of a large
 // store goes.
 // usage: startup_profile [ROUNDS]
+#include "bench/core_calls.hpp"
 #include "bench/timing.hpp"
 #include "core/app_methods.hpp"
 #include "core/app_model.hpp"
@@ -41,29 +42,11 @@ public:
     }
 };
 
-class NoBackup final : public BackupScheduler {
-public:
-    void syncLocalStorageToFile() override {}
-};
-
-class QuietConsole final : public Console {
-public:
-    void write(Level, std::string_view) override {}
-};
-
-// One call as the channel makes it: the parameters arrive as text and the reply leaves as text.
+// One call, timed as the page waits for it.
 double timedCall(const MethodTable& methods, std::string_view name) {
     const auto start = Clocked::now();
-    std::string reply;
-    methods.call(name, Json::object(), [&](std::expected<Json, std::string> result) {
-        reply = result ? toJsonText(*result) : result.error();
-    });
-    const double ms = bench::milliseconds(Clocked::now() - start);
-    if (reply.empty() || (reply.front() != '{' && reply != "null")) {
-        std::fprintf(stderr, "%.*s failed: %s\n", static_cast<int>(name.size()), name.data(), reply.c_str());
-        std::exit(1);
-    }
-    return ms;
+    bench::callAsChannel(methods, name, "{}");
+    return bench::milliseconds(Clocked::now() - start);
 }
 
 double heapMb() {
@@ -93,8 +76,8 @@ int main(int argc, char** argv) {
         }
         figures["1 open the store file"].push_back(bench::milliseconds(Clocked::now() - start));
         auto& store = **opened;
-        NoBackup backup;
-        QuietConsole console;
+        bench::NoBackup backup;
+        bench::QuietConsole console;
         StillClock clock;
         AppModel model(store, backup, console);
         TimeTracker tracker(model, store, clock, console);

@@ -5,6 +5,7 @@
 // disk's sync. The reference, measured in the same run on the same list, is one copy of the entry list: the
 // least a design that builds each changed list anew pays, before it stores or indexes anything.
 
+#include "bench/core_calls.hpp"
 #include "bench/timing.hpp"
 #include "core/app_model.hpp"
 #include "core/json_text.hpp"
@@ -34,24 +35,6 @@ using Clocked = std::chrono::steady_clock;
 
 constexpr int kProjects = 10;
 constexpr int kSlotsUsed = 40;  // quarter-hours a day, from 08:00
-
-class StepClock final : public Clock {
-public:
-    [[nodiscard]] std::int64_t nowMs() const override { return now_ += 60'000; }
-
-private:
-    mutable std::int64_t now_ = 1'704'700'800'000;
-};
-
-class NoBackup final : public BackupScheduler {
-public:
-    void syncLocalStorageToFile() override {}
-};
-
-class QuietConsole final : public Console {
-public:
-    void write(Level, std::string_view) override {}
-};
 
 std::string projectId(int project) { return std::to_string(1704700800000 + project * 7919); }
 
@@ -92,20 +75,13 @@ struct Samples {
     std::vector<double> wall, cpu;
 };
 
-// One call as the channel makes it: the parameters arrive as text and the reply leaves as text.
+// One call, timed on the wall clock and in its thread's processor time.
 void timedCall(const MethodTable& methods, std::string_view name, const std::string& params, Samples* samples) {
     const double cpuStart = bench::threadCpuMilliseconds();
     const auto start = Clocked::now();
-    std::string reply;
-    methods.call(name, *parseJson(params), [&](std::expected<Json, std::string> result) {
-        reply = result ? toJsonText(*result) : result.error();
-    });
+    bench::callAsChannel(methods, name, params);
     const auto elapsed = Clocked::now() - start;
     const double cpu = bench::threadCpuMilliseconds() - cpuStart;
-    if (reply.empty() || reply.front() != '{') {
-        std::fprintf(stderr, "%.*s failed: %s\n", static_cast<int>(name.size()), name.data(), reply.c_str());
-        std::exit(1);
-    }
     if (samples) {
         samples->wall.push_back(milliseconds(elapsed));
         samples->cpu.push_back(cpu);
@@ -133,9 +109,9 @@ void run(std::size_t entries, int rounds) {
     }
     // Opened again, as the app finds the store at start.
     auto store = std::move(*SqliteStore::open(folder / "store.sqlite"));
-    NoBackup backup;
-    QuietConsole console;
-    StepClock clock;
+    bench::NoBackup backup;
+    bench::QuietConsole console;
+    bench::StepClock clock(1'704'700'800'000);
     AppModel model(*store, backup, console);
     model.load();
     TimeTracker tracker(model, *store, clock, console);

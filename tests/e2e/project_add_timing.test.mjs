@@ -6,16 +6,7 @@
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { withApp, assert, outputFolder } from "./harness.mjs";
-import { call } from "./native_calls.mjs";
-
-const summary = (samples) => {
-  const sorted = [...samples].sort((a, b) => a - b);
-  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-  return { samples: sorted.length, medianMs: at(0.5), p95Ms: at(0.95), maxMs: sorted[sorted.length - 1] };
-};
-
-// Records the time from an event stamp to just after the next frame was painted.
-const afterPaint = `(start, record) => requestAnimationFrame(() => setTimeout(() => record(performance.now() - start), 0))`;
+import { afterPaint, storeTenYears, summary } from "./timing.mjs";
 
 const cardNames = (app) => app.exec(`return [...document.querySelectorAll(".pp-card-name")].map((b) => b.textContent)`);
 
@@ -24,42 +15,7 @@ await withApp({}, async (app) => {
   await app.waitUntil(`return document.querySelector("main").getAttribute("aria-busy") === "false"`);
   await app.clickButton("Agree");
 
-  // The console lines the core forwards, to know when the backup that follows the last change is over.
-  await app.exec(`
-    window.__lines = [];
-    for (const level of ["log", "warn", "error"]) {
-      const write = console[level].bind(console);
-      console[level] = (...parts) => { window.__lines.push(parts.join(" ")); write(...parts); };
-    }`);
-
-  // Ten years back from today, about 27 quarter-hours a day, the five projects taking turns by day.
-  for (const name of ["Project D", "Project E"]) {
-    assert.ok((await call(app, "tracker.addProject", { name })).ok);
-  }
-  const state = (await call(app, "tracker.open")).result;
-  const projects = state.projects.map((project) => project.id);
-  const cellsOf = projects.map(() => []);
-  const base = Date.parse(`${state.week.days[0]}T00:00:00Z`);
-  for (let daysBack = 0, saved = 0; saved < 100_000; daysBack++) {
-    const day = new Date(base - daysBack * 86_400_000).toISOString().slice(0, 10);
-    const perDay = Math.min(daysBack % 5 < 2 ? 28 : 27, 100_000 - saved);
-    for (let slot = 32; slot < 32 + perDay; slot++) cellsOf[daysBack % 5].push(`${day}|${slot}`);
-    saved += perDay;
-  }
-  for (const [index, id] of projects.entries()) {
-    assert.ok((await call(app, "tracker.selectProject", { projectId: id })).ok);
-    const saved = await call(app, "tracker.saveCells", { cells: cellsOf[index], description: "Portal work" });
-    assert.ok(saved.ok, saved.error);
-  }
-  assert.equal((await call(app, "tracker.open")).result.totalHours, "25000.00");
-  const backupsBefore = await app.exec(`return window.__lines.filter((line) => line.includes("skipping sync")).length`);
-  await app.waitUntil(
-    `return window.__lines.filter((line) => line.includes("skipping sync")).length > arguments[0]`,
-    30000,
-    backupsBefore,
-  );
-  await app.clickButton("Client Work A");
-  await app.waitUntil(`return document.querySelectorAll(".wc-cell.is-filled").length > 0`);
+  await storeTenYears(app);
   // Selecting scrolls the calendar to the working day: back to the panel once that smooth scroll ends.
   await app.scrollSettled();
   await app.exec(`window.scrollTo({ top: 0, behavior: "instant" })`);

@@ -6,18 +6,10 @@ import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { withApp, assert, outputFolder } from "./harness.mjs";
 import { call } from "./native_calls.mjs";
+import { afterPaint, summary } from "./timing.mjs";
 
 const sizes = [100, 20_000, 100_000];
 const rounds = 15;
-
-const summary = (samples) => {
-  const sorted = [...samples].sort((a, b) => a - b);
-  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-  return { samples: sorted.length, medianMs: at(0.5), p95Ms: at(0.95), maxMs: sorted[sorted.length - 1] };
-};
-
-// Calls `record` with the time from an event stamp to just after the next frame was painted.
-const afterPaint = `(start, record) => requestAnimationFrame(() => setTimeout(() => record(performance.now() - start), 0))`;
 
 await withApp({}, async (app) => {
   await app.waitFor(".pp-card");

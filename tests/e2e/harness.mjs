@@ -96,11 +96,17 @@ export class App {
     }
   }
 
-  /** Waits until `predicate` (a page-side function body returning a value) returns something truthy. */
+  /**
+   * Waits until `predicate` (a page-side function body returning a value) returns something truthy. A page
+   * that is being replaced (a reload) cannot answer yet: that counts as not yet.
+   */
   async waitUntil(predicate, timeoutMs = 10000, ...args) {
     const start = Date.now();
     for (;;) {
-      const value = await this.exec(predicate, ...args);
+      const value = await this.exec(predicate, ...args).catch((error) => {
+        if (/no such frame|unload/.test(error.message)) return undefined;
+        throw error;
+      });
       if (value) return value;
       if (Date.now() - start > timeoutMs) throw new Error(`timed out waiting for: ${predicate}`);
       await sleep(50);

@@ -28,6 +28,7 @@ public:
     Result<std::optional<std::string>> key(std::size_t index) override { return store_.key(index); }
     Result<void> clear() override;
     Result<StoredList> readList(std::string_view key) override { return store_.readList(key); }
+    std::unique_ptr<ListLoad> loadList(std::string_view key) override { return store_.loadList(key); }
     // A restore tells the user of its own failure; only its success counts here.
     Result<Entries> replaceAll(const Entries& entries) override;
     std::function<Result<Entries>()> snapshotReader() override { return store_.snapshotReader(); }

@@ -8,6 +8,20 @@ KeyValueStore::Result<StoredList> KeyValueStore::readList(std::string_view key) 
     return *text ? readListText(**text) : StoredList{};
 }
 
+std::unique_ptr<KeyValueStore::ListLoad> KeyValueStore::loadList(std::string_view key) {
+    class ReadOnTake final : public ListLoad {
+    public:
+        ReadOnTake(KeyValueStore& store, std::string_view key) : store_(store), key_(key) {}
+        void read() override {}
+        Result<StoredList> take() override { return store_.readList(key_); }
+
+    private:
+        KeyValueStore& store_;
+        std::string key_;
+    };
+    return std::make_unique<ReadOnTake>(*this, key);
+}
+
 StoredList KeyValueStore::readListText(std::string_view text) {
     if (text.empty()) return {};
     auto records = parseRecordList(text);

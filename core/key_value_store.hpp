@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,21 @@ public:
     // A record list under `key`. This one reads get's text as a whole; a store that keeps lists record by
     // record overrides it and reads every record it can.
     virtual Result<StoredList> readList(std::string_view key);
+
+    // A read of a record list in two steps, so that the long part may run on a worker while this thread
+    // goes on with the store.
+    class ListLoad {
+    public:
+        virtual ~ListLoad() = default;
+        // Once, on any thread.
+        virtual void read() = 0;
+        // Once, after read, on the store's thread: what readList would give now, the store knowing the
+        // list as after readList.
+        virtual Result<StoredList> take() = 0;
+    };
+    // This one does all of the reading in take; a store whose reading is safe from another thread reads
+    // in read.
+    virtual std::unique_ptr<ListLoad> loadList(std::string_view key);
     // Its records alone, for a reader that never writes the list back.
     Result<std::optional<RecordList>> getList(std::string_view key);
     // Stores the list, or refuses one with a record that is not storable (kTooDeepToStore) and stores nothing.

@@ -47,6 +47,33 @@ private:
     int bound_ = 0;
 };
 
+namespace {
+
+using Connection = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
+using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+
+std::string errorOf(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
+
+Statement prepare(sqlite3* db, const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    return {statement, sqlite3_finalize};
+}
+
+// A read-only connection of its own, in one read transaction, so that all it reads comes from one moment
+// while the store's own connection goes on writing.
+std::expected<Connection, std::string> openReading(const std::filesystem::path& file) {
+    sqlite3* db = nullptr;
+    const int opened = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    Connection connection(db, sqlite3_close);
+    if (opened != SQLITE_OK) return std::unexpected(errorOf(db));
+    sqlite3_busy_timeout(db, 5000);
+    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return std::unexpected(errorOf(db));
+    return connection;
+}
+
+}  // namespace
+
 // The rows that storing a new list changes, found by walking the known list and the new one together.
 struct SqliteStore::Change {
     std::vector<std::pair<std::int64_t, const Record*>> updates;  // rows that take another record
@@ -134,7 +161,7 @@ SqliteStore::~SqliteStore() {
     sqlite3_close(db_);
 }
 
-std::string SqliteStore::error() const { return db_ ? sqlite3_errmsg(db_) : "out of memory"; }
+std::string SqliteStore::error() const { return errorOf(db_); }
 
 SqliteStore::Query SqliteStore::query(std::string_view sql) {
     auto& statement = statements_[sql];
@@ -245,67 +272,54 @@ KeyValueStore::Result<KeyValueStore::Entries> SqliteStore::replaceAll(const Entr
 
 std::function<KeyValueStore::Result<KeyValueStore::Entries>()> SqliteStore::snapshotReader() {
     return [file = file_]() -> Result<Entries> {
-        sqlite3* db = nullptr;
-        const int opened = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-        const std::unique_ptr<sqlite3, int (*)(sqlite3*)> connection(db, sqlite3_close);
-        const auto failure = [&] { return std::unexpected(std::string(db ? sqlite3_errmsg(db) : "out of memory")); };
-        if (opened != SQLITE_OK) return failure();
-        sqlite3_busy_timeout(db, 5000);
-        // One read transaction, so the entries and the list rows come from the same moment.
-        if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return failure();
-        const auto prepare = [&](const char* sql) {
-            sqlite3_stmt* statement = nullptr;
-            sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-            return std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>(statement, sqlite3_finalize);
-        };
-        const auto text = [](sqlite3_stmt* statement, int column) {
-            const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-            return std::string_view(data ? data : "",
-                                    static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
-        };
-        auto keys = prepare("SELECT key, value FROM entries ORDER BY rowid");
-        auto rows = prepare("SELECT record FROM list_records WHERE key = ? ORDER BY seq");
-        if (!keys || !rows) return failure();
+        auto connection = openReading(file);
+        if (!connection) return std::unexpected(connection.error());
+        sqlite3* db = connection->get();
+        const auto keys = prepare(db, "SELECT key, value FROM entries ORDER BY rowid");
+        const auto rows = prepare(db, "SELECT record FROM list_records WHERE key = ? ORDER BY seq");
+        if (!keys || !rows) return std::unexpected(errorOf(db));
         Entries entries;
+        Query entry(keys.get());
         int step = 0;
-        while ((step = sqlite3_step(keys.get())) == SQLITE_ROW) {
-            std::string key(text(keys.get(), 0));
-            if (sqlite3_column_type(keys.get(), 1) != SQLITE_NULL) {
-                entries.emplace_back(std::move(key), text(keys.get(), 1));
+        while ((step = entry.step()) == SQLITE_ROW) {
+            std::string key(entry.text(0));
+            if (!entry.isNull(1)) {
+                entries.emplace_back(std::move(key), entry.text(1));
                 continue;
             }
             std::string list = "[";
-            sqlite3_bind_text64(rows.get(), 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+            Query record(rows.get());
+            record.bind(key);
             int row = 0;
-            for (bool first = true; (row = sqlite3_step(rows.get())) == SQLITE_ROW; first = false) {
+            for (bool first = true; (row = record.step()) == SQLITE_ROW; first = false) {
                 if (!first) list += ',';
-                list += text(rows.get(), 0);
+                list += record.text(0);
             }
-            sqlite3_reset(rows.get());
-            if (row != SQLITE_DONE) return failure();
+            if (row != SQLITE_DONE) return std::unexpected(errorOf(db));
             list += ']';
             entries.emplace_back(std::move(key), std::move(list));
         }
-        if (step != SQLITE_DONE) return failure();
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (step != SQLITE_DONE) return std::unexpected(errorOf(db));
         return entries;
     };
 }
 
-KeyValueStore::Result<StoredList> SqliteStore::readList(std::string_view key) {
+KeyValueStore::Result<SqliteStore::ListRead> SqliteStore::readListRows(sqlite3* db, std::string_view key) {
+    const auto entryStatement = prepare(db, "SELECT value FROM entries WHERE key = ?");
+    const auto rowStatements = prepare(db, "SELECT seq, record FROM list_records WHERE key = ? ORDER BY seq");
+    if (!entryStatement || !rowStatements) return std::unexpected(errorOf(db));
     {
-        auto entry = query("SELECT value FROM entries WHERE key = ?");
+        Query entry(entryStatement.get());
         entry.bind(key);
         const int found = entry.step();
-        if (found == SQLITE_DONE) return StoredList{};
-        if (found != SQLITE_ROW) return std::unexpected(error());
+        if (found == SQLITE_DONE) return ListRead{};
+        if (found != SQLITE_ROW) return std::unexpected(errorOf(db));
         // Plain text, for instance from a restore: it becomes rows when the list is next stored.
-        if (!entry.isNull(0)) return readListText(entry.text(0));
+        if (!entry.isNull(0)) return ListRead{readListText(entry.text(0)), false, std::nullopt};
     }
-    knownLists_.erase(std::string(key));
     KnownList known;
     std::string unreadable;
-    auto rows = query("SELECT seq, record FROM list_records WHERE key = ? ORDER BY seq");
+    Query rows(rowStatements.get());
     rows.bind(key);
     int step = 0;
     while ((step = rows.step()) == SQLITE_ROW) {
@@ -320,19 +334,56 @@ KeyValueStore::Result<StoredList> SqliteStore::readList(std::string_view key) {
         known.records.push_back(std::make_shared<const Record>(std::move(*value), std::string(text)));
         known.seqs.push_back(rows.integer(0));
     }
-    if (step != SQLITE_DONE) return std::unexpected(error());
+    if (step != SQLITE_DONE) return std::unexpected(errorOf(db));
     if (!unreadable.empty()) {
         // Not known, so the next store rewrites the list and the unreadable rows go. With no row that reads,
         // the unreadable ones are the whole text.
         unreadable += ']';
-        if (known.records.empty()) return StoredList{std::nullopt, std::move(unreadable)};
-        return StoredList{std::move(known.records), std::move(unreadable)};
+        if (known.records.empty()) return ListRead{{std::nullopt, std::move(unreadable)}, true, std::nullopt};
+        return ListRead{{std::move(known.records), std::move(unreadable)}, true, std::nullopt};
     }
     known.seqOf.reserve(known.records.size());
     for (std::size_t i = 0; i < known.records.size(); ++i) known.seqOf.emplace(known.records[i].get(), known.seqs[i]);
     auto list = known.records;
-    knownLists_.emplace(std::string(key), std::move(known));
-    return StoredList{std::move(list), {}};
+    return ListRead{{std::move(list), {}}, true, std::move(known)};
+}
+
+StoredList SqliteStore::adopt(std::string_view key, ListRead read) {
+    if (read.fromRows) knownLists_.erase(std::string(key));
+    if (read.known) knownLists_.emplace(std::string(key), std::move(*read.known));
+    return std::move(read.stored);
+}
+
+KeyValueStore::Result<StoredList> SqliteStore::readList(std::string_view key) {
+    auto read = readListRows(db_, key);
+    if (!read) return std::unexpected(read.error());
+    return adopt(key, std::move(*read));
+}
+
+std::unique_ptr<KeyValueStore::ListLoad> SqliteStore::loadList(std::string_view key) {
+    class ReadOnWorker final : public ListLoad {
+    public:
+        ReadOnWorker(SqliteStore& store, std::string_view key)
+            : store_(store), key_(key), file_(store.file_), changesBefore_(sqlite3_total_changes64(store.db_)) {}
+        void read() override {
+            auto connection = openReading(file_);
+            read_ = connection ? readListRows(connection->get(), key_) : std::unexpected(connection.error());
+        }
+        Result<StoredList> take() override {
+            // A write since this load began may be missing from what was read; a failure on the worker's own
+            // connection is tried again on the store's, whose failure is the one to report.
+            if (!read_ || sqlite3_total_changes64(store_.db_) != changesBefore_) return store_.readList(key_);
+            return store_.adopt(key_, std::move(*read_));
+        }
+
+    private:
+        SqliteStore& store_;
+        std::string key_;
+        std::filesystem::path file_;
+        sqlite3_int64 changesBefore_;
+        Result<ListRead> read_ = std::unexpected(std::string());
+    };
+    return std::make_unique<ReadOnWorker>(*this, key);
 }
 
 KeyValueStore::Result<void> SqliteStore::writeList(std::string_view key, const RecordList& list) {

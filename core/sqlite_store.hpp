@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -40,6 +41,9 @@ public:
     // Every record row that reads; the rows that do not are left out of the records and given as unreadable,
     // and the next store of the list replaces them all.
     Result<StoredList> readList(std::string_view key) override;
+    // Reads on the worker through a connection of its own; a write to the store before take makes take
+    // read again, so what it gives is never older than the store.
+    std::unique_ptr<ListLoad> loadList(std::string_view key) override;
 
     // In one transaction: a failure of the whole leaves the old content.
     Result<Entries> replaceAll(const Entries& entries) override;
@@ -60,6 +64,12 @@ private:
         std::unordered_map<const Record*, std::int64_t> seqOf;  // where each record's row is
     };
     struct Change;
+    // A list as its rows read, and what the store is to know of it once it is taken.
+    struct ListRead {
+        StoredList stored;
+        bool fromRows = false;            // kept as rows, so what the store knew of the list is gone
+        std::optional<KnownList> known;  // when every row read
+    };
 
     SqliteStore(sqlite3* db, std::filesystem::path file) : db_(db), file_(std::move(file)) {}
     Query query(std::string_view sql);
@@ -68,6 +78,8 @@ private:
     Result<void> rewriteList(std::string_view key, const RecordList& list);
     Result<void> applyChange(std::string_view key, KnownList& known, const RecordList& list, const Change& change);
     std::string error() const;
+    static Result<ListRead> readListRows(sqlite3* db, std::string_view key);
+    StoredList adopt(std::string_view key, ListRead read);
 
     sqlite3* db_;
     std::filesystem::path file_;

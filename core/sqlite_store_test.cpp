@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -180,7 +181,8 @@ TEST_F(SqliteStoreTest, StoredListsAlwaysReadBackAsTheListsText) {
 }
 
 // Changes stored by what changed must leave the rows as storing the whole list would, whatever came
-// before them: a list written whole, plain text, a failed write, a change that is not of the stored list.
+// before them: a list written whole, plain text, a failed write, a change that is not of the stored list, the
+// list read again through a worker.
 TEST_F(SqliteStoreTest, ListsStoredByTheirChangesReadBackAsTheListsText) {
     auto store = open();
     std::mt19937 random(11);
@@ -202,7 +204,7 @@ TEST_F(SqliteStoreTest, ListsStoredByTheirChangesReadBackAsTheListsText) {
         for (auto n = pick(4); n > 0 && !list.empty(); --n) removed.push_back(list[pick(list.size())].get());
         RecordList added;
         for (auto n = pick(5); n > 0; --n) added.push_back(entry(++made));
-        switch (pick(12)) {
+        switch (pick(14)) {
             case 0:  // a list stored whole, in another order
                 list.push_back(entry(++made));
                 if (list.size() > 1) std::swap(list[pick(list.size())], list[pick(list.size())]);
@@ -229,6 +231,17 @@ TEST_F(SqliteStoreTest, ListsStoredByTheirChangesReadBackAsTheListsText) {
                 EXPECT_EQ(list, before);
                 sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
                 sqlite3_close(other);
+                break;
+            }
+            case 4: {  // read again on another thread, perhaps with a write before the read is taken
+                auto load = store->loadList("entries");
+                std::thread([&] { load->read(); }).join();
+                if (pick(2) == 0) {
+                    ASSERT_TRUE(change(removed, added));
+                }
+                auto taken = load->take();
+                ASSERT_TRUE(taken.has_value()) << taken.error();
+                list = std::move(taken->records).value_or(RecordList{});
                 break;
             }
             default:

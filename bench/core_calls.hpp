@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,15 @@ private:
 class NoBackup final : public BackupScheduler {
 public:
     void syncLocalStorageToFile() override {}
+};
+
+// Runs the work and then its continuation at once, so that a timed call includes work it sends off.
+class SameThread final : public Background {
+public:
+    void run(std::function<void()> work, std::function<void()> done) override {
+        work();
+        done();
+    }
 };
 
 class QuietConsole final : public Console {

@@ -177,7 +177,8 @@ struct World {
     testing::ScriptedDialogs dialogs;
     testing::MemoryFiles files;
     testing::FakeClock clock{kNow};
-    AppModel model{store, backup, console};
+    testing::InlineBackground background;
+    AppModel model{store, backup, background, console};
     LogoStore logos{store, dialogs, files, console};
     InvoicePdfWriter writer{logos, dialogs, files, console, clock};
     InvoiceManager manager{model, store, backup, writer, dialogs, clock, console};

@@ -126,7 +126,8 @@ int main() {
     bench::NoBackup backup;
     bench::QuietConsole console;
     bench::StepClock clock(1'735'603'200'000);
-    AppModel model(store, backup, console);
+    bench::SameThread background;
+    AppModel model(store, backup, background, console);
     model.load();
     TimeTracker tracker(model, store, clock, console);
     MethodTable methods;

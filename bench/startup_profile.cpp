@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
         bench::NoBackup backup;
         bench::QuietConsole console;
         StillClock clock;
-        AppModel model(store, backup, console);
+        bench::SameThread background;
+        AppModel model(store, backup, background, console);
         TimeTracker tracker(model, store, clock, console);
         MethodTable methods;
         addAppMethods(methods, model);

@@ -112,7 +112,8 @@ void run(std::size_t entries, int rounds) {
     bench::NoBackup backup;
     bench::QuietConsole console;
     bench::StepClock clock(1'704'700'800'000);
-    AppModel model(*store, backup, console);
+    bench::SameThread background;
+    AppModel model(*store, backup, background, console);
     model.load();
     TimeTracker tracker(model, *store, clock, console);
     MethodTable methods;

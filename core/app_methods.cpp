@@ -4,8 +4,7 @@ namespace brindle {
 
 void addAppMethods(MethodTable& methods, AppModel& model) {
     methods.add("app.load", [&model](const Json&, Reply reply) {
-        model.load();
-        reply(Json::object());
+        model.load([reply = std::move(reply)] { reply(Json::object()); });
     });
     methods.add("app.firstDisplayed", [&model](const Json&, Reply reply) {
         reply(Json{{"disclaimerOpen", model.firstDisplayed()}});
@@ -15,8 +14,7 @@ void addAppMethods(MethodTable& methods, AppModel& model) {
         reply(Json::object());
     });
     methods.add("app.dataRestored", [&model](const Json&, Reply reply) {
-        model.reloadAfterRestore();
-        reply(Json::object());
+        model.reloadAfterRestore([reply = std::move(reply)] { reply(Json::object()); });
     });
 }
 

@@ -19,7 +19,8 @@ struct AppMethodsTest : ::testing::Test {
     testing::MemoryStore store;
     testing::RecordingBackupScheduler backup;
     testing::RecordingConsole console;
-    AppModel model{store, backup, console};
+    testing::InlineBackground background;
+    AppModel model{store, backup, background, console};
     MethodTable methods;
 };
 

@@ -2,6 +2,8 @@
 
 #include "core/records.hpp"
 
+#include <utility>
+
 namespace brindle {
 namespace {
 
@@ -10,21 +12,60 @@ constexpr std::string_view kTimeEntriesFailure = "Error saving time entries to l
 
 }  // namespace
 
-AppModel::AppModel(KeyValueStore& store, BackupScheduler& backup, Console& console)
-    : store_(store), backup_(backup), console_(console) {}
+// A load under way: its reads, and who waits for them.
+struct AppModel::Loading {
+    std::unique_ptr<KeyValueStore::ListLoad> projects;
+    std::unique_ptr<KeyValueStore::ListLoad> timeEntries;
+    std::vector<std::function<void()>> waiting;
+    bool ahead = false;
+};
 
-AppModel::HeldList AppModel::read(std::string_view key, RecordList fallback) {
-    auto stored = store_.readList(key);
+AppModel::AppModel(KeyValueStore& store, BackupScheduler& backup, Background& background, Console& console)
+    : store_(store), backup_(backup), background_(background), console_(console) {}
+
+AppModel::HeldList AppModel::read(KeyValueStore::ListLoad& load, std::string_view key, RecordList fallback) {
+    auto stored = load.take();
     if (!stored) return {std::move(fallback), true};
     const auto what = stored->records ? Unreadable::SomeRecords : Unreadable::Whole;
     const bool kept = stored->unreadable.empty() || store_.keepUnreadable(key, stored->unreadable, what);
     return {stored->records ? std::move(*stored->records) : std::move(fallback), !kept};
 }
 
-void AppModel::load() {
-    projects_ = read(keys::projects, seedProjects());
-    timeEntries_ = read(keys::timeEntries, {});
+void AppModel::load(std::function<void()> loaded) {
+    if (loading_) {
+        loading_->waiting.push_back(std::move(loaded));
+    } else if (std::exchange(loadedAhead_, false)) {
+        if (loaded) loaded();
+    } else {
+        startLoading({std::move(loaded)}, false);
+    }
+}
+
+void AppModel::loadAhead() {
+    if (!loading_ && !loadedAhead_) startLoading({}, true);
+}
+
+void AppModel::startLoading(std::vector<std::function<void()>> waiting, bool ahead) {
+    loading_ = std::make_shared<Loading>(
+        Loading{store_.loadList(keys::projects), store_.loadList(keys::timeEntries), std::move(waiting), ahead});
+    background_.run(
+        [loading = loading_] {
+            loading->projects->read();
+            loading->timeEntries->read();
+        },
+        [this, loading = loading_] { this->loaded(*loading); });
+}
+
+void AppModel::loaded(Loading& loading) {
+    projects_ = read(*loading.projects, keys::projects, seedProjects());
+    timeEntries_ = read(*loading.timeEntries, keys::timeEntries, {});
     ++timeEntriesVersion_;
+    loading_.reset();
+    // Nobody joined the load ahead: the page's first load is still to come and takes these lists.
+    loadedAhead_ = loading.ahead && loading.waiting.empty();
+    for (auto& waiting : loading.waiting) {
+        if (waiting) waiting();
+    }
 }
 
 bool AppModel::firstDisplayed() {
@@ -34,9 +75,12 @@ bool AppModel::firstDisplayed() {
     return disclaimerOpens;
 }
 
-void AppModel::reloadAfterRestore() {
-    load();
-    writeBackBoth();
+void AppModel::reloadAfterRestore(std::function<void()> done) {
+    loadedAhead_ = false;  // what was read ahead is older than the restore
+    load([this, done = std::move(done)] {
+        writeBackBoth();
+        if (done) done();
+    });
 }
 
 KeyValueStore::Result<void> AppModel::setProjects(RecordList projects) {

@@ -9,24 +9,31 @@
 #include "core/record_list.hpp"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace brindle {
 
 class AppModel {
 public:
-    AppModel(KeyValueStore& store, BackupScheduler& backup, Console& console);
+    AppModel(KeyValueStore& store, BackupScheduler& backup, Background& background, Console& console);
 
-    // Reads both lists, the seed projects and no entries standing in for what is absent or unreadable.
-    // Stored text that does not read is handed to the store to keep before the list can be written over it.
-    // The page does this each time it starts.
-    void load();
+    // Reads both lists on a worker, the seed projects and no entries standing in for what is absent or
+    // unreadable; `loaded` runs on the main thread once they are in. Stored text that does not read is
+    // handed to the store to keep before the list can be written over it. The page does this each time it
+    // starts; a load asked while one is under way waits for that one.
+    void load(std::function<void()> loaded = {});
+    // Starts the page's first load before the page asks for it, so that the lists are read while the window
+    // and the page are made: the next load takes what this one reads instead of reading again.
+    void loadAhead();
     // The page has shown its first frame: tells whether the disclaimer opens (the stored value is not
     // exactly "true"), then writes both lists back.
     [[nodiscard]] bool firstDisplayed();
-    // After a restore replaced the store: both lists are read again and written back.
-    void reloadAfterRestore();
+    // After a restore replaced the store: both lists are read again and written back, then `done` runs.
+    void reloadAfterRestore(std::function<void()> done = {});
 
     [[nodiscard]] const RecordList& projects() const { return projects_.records; }
     [[nodiscard]] const RecordList& timeEntries() const { return timeEntries_.records; }
@@ -55,7 +62,10 @@ private:
         // Not stored as it stands: written with the next write of either list.
         bool unsaved = false;
     };
-    HeldList read(std::string_view key, RecordList fallback);
+    struct Loading;
+    HeldList read(KeyValueStore::ListLoad& load, std::string_view key, RecordList fallback);
+    void startLoading(std::vector<std::function<void()>> waiting, bool ahead);
+    void loaded(Loading& loading);
     KeyValueStore::Result<void> replace(HeldList& list, RecordList records);
     // With a change, the list stored is that change of the list stored before.
     void write(std::string_view key, HeldList& list, std::string_view failure,
@@ -65,7 +75,10 @@ private:
 
     KeyValueStore& store_;
     BackupScheduler& backup_;
+    Background& background_;
     Console& console_;
+    std::shared_ptr<Loading> loading_;  // while a load is under way
+    bool loadedAhead_ = false;          // a load ahead has read the lists and no load has taken them yet
     HeldList projects_;
     HeldList timeEntries_;
     std::uint64_t timeEntriesVersion_ = 0;

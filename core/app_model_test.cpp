@@ -24,7 +24,8 @@ struct AppModelTest : ::testing::Test {
     MemoryStore store;
     RecordingBackupScheduler backup;
     RecordingConsole console;
-    AppModel model{store, backup, console};
+    testing::InlineBackground background;
+    AppModel model{store, backup, background, console};
 };
 
 TEST_F(AppModelTest, FirstStartShowsTheDisclaimerAndStoresTheSeedAndNoEntries) {
@@ -244,6 +245,58 @@ TEST_F(AppModelTest, ARestoreReloadsAndWritesBothLists) {
     EXPECT_EQ(model.timeEntries().size(), 1u);
     EXPECT_EQ(stored(keys::projects), kSeedText);
     EXPECT_EQ(backup.requests, 2);
+}
+
+// The page's first load takes what the load ahead read; every other load, and a reload after a restore,
+// reads the store as it then stands.
+TEST(AppModelLoading, ListsAreReadOnAWorkerAndALoadAheadServesThePagesFirstLoad) {
+    MemoryStore store;
+    RecordingBackupScheduler backup;
+    RecordingConsole console;
+    testing::ManualBackground background;
+    AppModel model{store, backup, background, console};
+    const auto entries = [&] { return listText(model.timeEntries()); };
+    const auto storeEntries = [&](int slot) {
+        const auto text = R"([{"id":"5-0","projectId":"2","day":"2024-01-08","timeSlot":)" + std::to_string(slot) + "}]";
+        store.set(keys::timeEntries, text);
+        return text;
+    };
+    int loaded = 0;
+    const auto count = [&] { ++loaded; };
+
+    const auto first = storeEntries(1);
+    model.loadAhead();
+    model.load(count);  // joins the load under way
+    EXPECT_EQ(loaded, 0);
+    ASSERT_EQ(background.heldCount(), 1u);
+    background.runAll();
+    EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(entries(), first);
+    EXPECT_EQ(listText(model.projects()), kSeedText);
+
+    const auto ahead = storeEntries(2);
+    model.loadAhead();
+    background.runAll();
+    storeEntries(3);
+    model.load(count);
+    EXPECT_EQ(loaded, 2);
+    EXPECT_EQ(background.heldCount(), 0u);
+    EXPECT_EQ(entries(), ahead);
+
+    const auto later = storeEntries(4);
+    model.load(count);
+    background.runAll();
+    EXPECT_EQ(loaded, 3);
+    EXPECT_EQ(entries(), later);
+
+    model.loadAhead();
+    background.runAll();
+    const auto restored = storeEntries(5);
+    model.reloadAfterRestore(count);
+    background.runAll();
+    EXPECT_EQ(loaded, 4);
+    EXPECT_EQ(entries(), restored);
+    EXPECT_EQ(store.get(keys::timeEntries).value(), restored);  // written back
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ struct GuardedStoreTest : ::testing::Test {
     testing::RecordingConsole console;
     testing::RecordingBackupScheduler backup;
     GuardedStore store{disk, recovered, dialogs, console};
-    AppModel model{store, backup, console};
+    testing::InlineBackground background;
+    AppModel model{store, backup, background, console};
 };
 
 // Every kind of write counts: the first failure of a run is shown, and the run ends with a write that
@@ -195,10 +196,11 @@ TEST(GuardedSqliteStore, AnEntryThatDoesNotReadIsKeptAndTheOthersStay) {
     testing::ScriptedDialogs dialogs;
     testing::RecordingConsole console;
     testing::RecordingBackupScheduler backup;
+    testing::InlineBackground background;
     {
         auto disk = SqliteStore::open(file).value();
         GuardedStore store(*disk, recovered, dialogs, console);
-        AppModel model(store, backup, console);
+        AppModel model(store, backup, background, console);
         model.load();
         (void)model.firstDisplayed();
         ASSERT_TRUE(model.setTimeEntries({entry(1), entry(2), entry(3)}).has_value());
@@ -215,7 +217,7 @@ TEST(GuardedSqliteStore, AnEntryThatDoesNotReadIsKeptAndTheOthersStay) {
     for (int start = 0; start < 2; ++start) {
         auto disk = SqliteStore::open(file).value();
         GuardedStore store(*disk, recovered, dialogs, console);
-        AppModel model(store, backup, console);
+        AppModel model(store, backup, background, console);
         model.load();
         EXPECT_EQ(listText(model.timeEntries()), listText({entry(1), entry(3)}));
         (void)model.firstDisplayed();

@@ -47,7 +47,8 @@ struct InvoiceManagerTest : ::testing::Test {
     testing::ScriptedDialogs dialogs;
     testing::MemoryFiles files;
     testing::FakeClock clock{localMoment(2025, 3, 31, 23, 30)};
-    AppModel model{store, backup, console};
+    testing::InlineBackground background;
+    AppModel model{store, backup, background, console};
     LogoStore logos{store, dialogs, files, console};
     InvoicePdfWriter writer{logos, dialogs, files, console, clock};
     InvoiceManager manager{model, store, backup, writer, dialogs, clock, console};

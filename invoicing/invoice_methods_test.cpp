@@ -38,7 +38,8 @@ struct InvoiceMethodsTest : ::testing::Test {
     testing::ScriptedDialogs dialogs;
     testing::MemoryFiles files;
     testing::FakeClock clock{1'741'354'200'000};  // 2025-03-07T13:30Z
-    AppModel model{store, backup, console};
+    testing::InlineBackground background;
+    AppModel model{store, backup, background, console};
     LogoStore logos{store, dialogs, files, console};
     InvoicePdfWriter writer{logos, dialogs, files, console, clock};
     InvoiceManager manager{model, store, backup, writer, dialogs, clock, console};

@@ -30,7 +30,7 @@ TEST(MainCapability, ListsEveryMethodTheApplicationRegistersAndNoOther) {
     FileService fileService{scope};
     BackupLocation location{store, console};
     BackupRestore restore{store, location, dialogs, files, background, console};
-    AppModel model{store, backup, console};
+    AppModel model{store, backup, background, console};
     TimeTracker tracker{model, store, clock, console};
     LogoStore logos{store, dialogs, files, console};
     InvoicePdfWriter writer{logos, dialogs, files, console, clock};

@@ -79,7 +79,8 @@ struct PanelOperations : ::testing::Test {
     testing::RecordingBackupScheduler backup;
     testing::RecordingConsole console;
     testing::FakeClock clock;
-    AppModel model{store, backup, console};
+    testing::InlineBackground background;
+    AppModel model{store, backup, background, console};
     TimeTracker tracker{model, store, clock, console};
 };
 

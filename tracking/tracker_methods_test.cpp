@@ -28,7 +28,8 @@ struct TrackerMethodsTest : ::testing::Test {
     testing::RecordingBackupScheduler backup;
     testing::RecordingConsole console;
     testing::FakeClock clock;  // Monday 8 January 2024, 08:00 UTC
-    AppModel model{store, backup, console};
+    testing::InlineBackground background;
+    AppModel model{store, backup, background, console};
     TimeTracker tracker{model, store, clock, console};
     MethodTable methods;
 };

@@ -35,7 +35,8 @@ struct TrackerTest : ::testing::Test {
     RecordingBackupScheduler backup;
     RecordingConsole console;
     FakeClock clock{kSavedAt};
-    AppModel model{store, backup, console};
+    testing::InlineBackground background;
+    AppModel model{store, backup, background, console};
     TimeTracker tracker{model, store, clock, console};
 };
 

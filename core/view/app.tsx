@@ -47,7 +47,15 @@ export function App() {
         </div>
       </header>
       <main class="tab-view" aria-busy={!started}>
-        {loaded && (activeTab === "timeTracker" ? <TimeTrackerPage key="timeTracker" /> : <InvoiceManager key="invoices" />)}
+        {!loaded ? (
+          <p class="tab-loading" role="status">
+            Loading…
+          </p>
+        ) : activeTab === "timeTracker" ? (
+          <TimeTrackerPage key="timeTracker" />
+        ) : (
+          <InvoiceManager key="invoices" />
+        )}
       </main>
       <DisclaimerDialog isOpen={disclaimerOpen} onAccept={onAccept} />
     </div>

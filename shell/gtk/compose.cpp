@@ -51,8 +51,11 @@ std::unique_ptr<Application> compose(const HostServices& host, std::unique_ptr<K
     app->restore = std::make_unique<BackupRestore>(*app->store, *app->backupLocation, *app->dialogs, *app->files,
                                                    host.background, host.console);
     addBackupMethods(host.methods, *app->backupLocation, *app->restore, *app->dialogs);
-    app->model = std::make_unique<AppModel>(*app->store, *app->backup, host.console);
+    app->model = std::make_unique<AppModel>(*app->store, *app->backup, host.background, host.console);
     addAppMethods(host.methods, *app->model);
+    // The web process takes far longer to start than the store to read: by the page's first call the
+    // lists are in, and the main thread never waited for them.
+    app->model->loadAhead();
     app->tracker = std::make_unique<TimeTracker>(*app->model, *app->store, host.clock, host.console);
     addTrackerMethods(host.methods, *app->tracker);
     app->logos = std::make_unique<LogoStore>(*app->store, *app->dialogs, *app->files, host.console);

@@ -18,6 +18,8 @@ struct AppModel::Loading {
     std::unique_ptr<KeyValueStore::ListLoad> timeEntries;
     std::vector<std::function<void()>> waiting;
     bool ahead = false;
+    std::vector<LoadPreparation> preparations;
+    std::vector<std::function<void()>> prepared;  // what the preparations left for the main thread
 };
 
 AppModel::AppModel(KeyValueStore& store, BackupScheduler& backup, Background& background, Console& console)
@@ -45,13 +47,18 @@ void AppModel::loadAhead() {
     if (!loading_ && !loadedAhead_) startLoading({}, true);
 }
 
+void AppModel::prepareWithEachLoad(LoadPreparation preparation) { preparations_.push_back(std::move(preparation)); }
+
 void AppModel::startLoading(std::vector<std::function<void()>> waiting, bool ahead) {
-    loading_ = std::make_shared<Loading>(
-        Loading{store_.loadList(keys::projects), store_.loadList(keys::timeEntries), std::move(waiting), ahead});
+    loading_ = std::make_shared<Loading>(Loading{store_.loadList(keys::projects), store_.loadList(keys::timeEntries),
+                                                 std::move(waiting), ahead, preparations_, {}});
     background_.run(
         [loading = loading_] {
             loading->projects->read();
             loading->timeEntries->read();
+            if (const RecordList* entries = loading->timeEntries->readRecords()) {
+                for (const auto& prepare : loading->preparations) loading->prepared.push_back(prepare(*entries));
+            }
         },
         [this, loading = loading_] { this->loaded(*loading); });
 }
@@ -61,6 +68,7 @@ void AppModel::loaded(Loading& loading) {
     timeEntries_ = read(*loading.timeEntries, keys::timeEntries, {});
     ++timeEntriesVersion_;
     loading_.reset();
+    for (const auto& prepared : loading.prepared) prepared();
     // Nobody joined the load ahead: the page's first load is still to come and takes these lists.
     loadedAhead_ = loading.ahead && loading.waiting.empty();
     for (auto& waiting : loading.waiting) {

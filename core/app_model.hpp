@@ -29,6 +29,11 @@ public:
     // Starts the page's first load before the page asks for it, so that the lists are read while the window
     // and the page are made: the next load takes what this one reads instead of reading again.
     void loadAhead();
+    // Work that a load can do on the worker with the entries it read, before they are in: it answers with
+    // what to do on the main thread once they are, before anyone waiting is told. The entries then in may
+    // be others (the store was written in between), or the store may have read none on the worker.
+    using LoadPreparation = std::function<std::function<void()>(const RecordList& timeEntries)>;
+    void prepareWithEachLoad(LoadPreparation preparation);
     // The page has shown its first frame: tells whether the disclaimer opens (the stored value is not
     // exactly "true"), then writes both lists back.
     [[nodiscard]] bool firstDisplayed();
@@ -77,6 +82,7 @@ private:
     BackupScheduler& backup_;
     Background& background_;
     Console& console_;
+    std::vector<LoadPreparation> preparations_;
     std::shared_ptr<Loading> loading_;  // while a load is under way
     bool loadedAhead_ = false;          // a load ahead has read the lists and no load has taken them yet
     HeldList projects_;

@@ -1,11 +1,17 @@
 #include "core/app_model.hpp"
 
 #include "core/records.hpp"
+#include "core/sqlite_store.hpp"
 #include "core/testing/fakes.hpp"
 #include "core/testing/memory_store.hpp"
 #include "core/testing/nested_json.hpp"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include <unistd.h>
 
 namespace brindle {
 namespace {
@@ -297,6 +303,41 @@ TEST(AppModelLoading, ListsAreReadOnAWorkerAndALoadAheadServesThePagesFirstLoad)
     EXPECT_EQ(loaded, 4);
     EXPECT_EQ(entries(), restored);
     EXPECT_EQ(store.get(keys::timeEntries).value(), restored);  // written back
+}
+
+// A preparation sees the entries on the thread that read them, and what it leaves runs before the waiting.
+TEST(AppModelLoading, PreparationsWorkWithTheEntriesOnTheReadingThreadBeforeAnyoneWaitingIsTold) {
+    class ThreadBackground final : public Background {
+    public:
+        void run(std::function<void()> work, std::function<void()> done) override {
+            std::thread(std::move(work)).join();
+            done();
+        }
+    };
+    const auto folder = std::filesystem::temp_directory_path() / ("app_model_test_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    auto store = SqliteStore::open(folder / "store.sqlite").value();
+    ASSERT_TRUE(store->set(keys::timeEntries, R"([{"id":"1-0","day":"2024-01-08"},{"id":"2-0","day":"2024-01-09"}])"));
+    RecordingBackupScheduler backup;
+    RecordingConsole console;
+    ThreadBackground background;
+    AppModel model{*store, backup, background, console};
+    std::vector<std::string> events;
+    std::thread::id preparedOn;
+    model.prepareWithEachLoad([&](const RecordList& entries) -> std::function<void()> {
+        preparedOn = std::this_thread::get_id();
+        return [&events, read = listText(entries)] { events.push_back("prepared " + read); };
+    });
+
+    model.load();  // the list is plain text: the store reads it on the worker all the same
+    (void)model.firstDisplayed();  // now kept as rows
+    model.load([&] { events.push_back("loaded " + listText(model.timeEntries())); });
+
+    const std::string text = R"([{"id":"1-0","day":"2024-01-08"},{"id":"2-0","day":"2024-01-09"}])";
+    EXPECT_EQ(events, (std::vector<std::string>{"prepared " + text, "prepared " + text, "loaded " + text}));
+    EXPECT_NE(preparedOn, std::this_thread::get_id());
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

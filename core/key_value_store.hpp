@@ -62,6 +62,8 @@ public:
         // Once, after read, on the store's thread: what readList would give now, the store knowing the
         // list as after readList.
         virtual Result<StoredList> take() = 0;
+        // After read, on the thread that read: the records read there, if any. take may still give others.
+        [[nodiscard]] virtual const RecordList* readRecords() const { return nullptr; }
     };
     // This one does all of the reading in take; a store whose reading is safe from another thread reads
     // in read.

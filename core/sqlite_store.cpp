@@ -375,6 +375,9 @@ std::unique_ptr<KeyValueStore::ListLoad> SqliteStore::loadList(std::string_view 
             if (!read_ || sqlite3_total_changes64(store_.db_) != changesBefore_) return store_.readList(key_);
             return store_.adopt(key_, std::move(*read_));
         }
+        const RecordList* readRecords() const override {
+            return read_ && read_->stored.records ? &*read_->stored.records : nullptr;
+        }
 
     private:
         SqliteStore& store_;

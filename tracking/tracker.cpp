@@ -2,6 +2,8 @@
 
 #include "core/records.hpp"
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace brindle {
@@ -16,7 +18,18 @@ std::string hoursText(std::size_t entries) {
 }  // namespace
 
 TimeTracker::TimeTracker(AppModel& model, KeyValueStore& store, Clock& clock, Console& console)
-    : model_(model), store_(store), clock_(clock), console_(console) {}
+    : model_(model), store_(store), clock_(clock), console_(console) {
+    // The index of a long list is built with its reading, off the main thread. Should the list taken
+    // be another, the next sync finds out by comparing the two and indexes what differs.
+    model_.prepareWithEachLoad([this](const RecordList& entries) -> std::function<void()> {
+        auto index = std::make_shared<EntryIndex>();
+        index->sync(entries);
+        return [this, index] {
+            index_ = std::move(*index);
+            indexedVersion_.reset();
+        };
+    });
+}
 
 void TimeTracker::open() {
     currentWeekStart_ = startOfWeek(clock_.nowMs());

@@ -511,6 +511,11 @@ int failStartup(GtkApplication* application, const std::string& reason) {
 int runHost(const HostOptions& options) {
     Host host(options);
 
+    // The desktop matches a window to its menu entry and icon by WM_CLASS: both of its parts carry the
+    // application id, which also names the desktop entry. GTK derives the instance part from the program
+    // name when it starts, and the class part too, capitalised, unless it is set after that.
+    g_set_prgname(identity::identifier.data());
+
     // 1. The application with its ordinary settings; a second instance is not prevented.
     GtkApplication* application = gtk_application_new(identity::identifier.data(), G_APPLICATION_NON_UNIQUE);
 
@@ -547,6 +552,7 @@ int runHost(const HostOptions& options) {
 
     // GTK would end the process itself, with its own status, when it finds no display.
     if (!gtk_init_check(nullptr, nullptr)) return failStartup(application, displayFailure());
+    gdk_set_program_class(identity::identifier.data());
 
     g_signal_connect(application, "activate", G_CALLBACK(openMainWindow), &host);
     const int status = g_application_run(G_APPLICATION(application), 0, nullptr);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian 12 machine lacks to build, run and test the application:
 # Debian packages (only the missing ones) and the page's npm packages from the lockfile.
+# Arguments name further Debian packages that the caller needs on top.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,10 +11,11 @@ packages=(
   build-essential cmake pkg-config git
   libgtk-3-dev libwebkit2gtk-4.1-dev libsqlite3-dev nlohmann-json3-dev libhpdf-dev libpng-dev zlib1g-dev libbrotli-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  librsvg2-bin icnsutils
+  librsvg2-bin icnsutils dpkg-dev
   xvfb xauth dbus dbus-x11 at-spi2-core webkit2gtk-driver xdotool imagemagick poppler-utils qpdf
   fonts-dejavu-core fonts-droid-fallback fonts-noto-color-emoji python3 sqlite3
 )
+packages+=("$@")
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 
 missing=()

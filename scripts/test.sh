@@ -2,7 +2,8 @@
 # Sets up the machine, builds everything with warnings as errors and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+# The package's checks need the archive's checker and the menu entry and metadata validators.
+bash scripts/setup.sh lintian desktop-file-utils appstream x11-utils
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j2
 ctest --preset ci -j2

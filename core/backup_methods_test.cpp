@@ -1,5 +1,6 @@
 #include "core/backup_methods.hpp"
 
+#include "core/calendar.hpp"
 #include "core/testing/fakes.hpp"
 #include "core/testing/memory_store.hpp"
 #include "core/testing/method_call.hpp"
@@ -29,7 +30,9 @@ struct BackupMethodsTest : ::testing::Test {
     testing::MemoryFiles files;
     testing::InlineBackground background;
     BackupLocation location{store, console};
-    BackupRestore restore{store, location, dialogs, files, background, console};
+    testing::MemorySnapshotFolder snapshots;
+    testing::FakeClock clock;
+    BackupRestore restore{store, location, dialogs, files, snapshots, clock, background, console};
     MethodTable methods;
 };
 
@@ -54,8 +57,56 @@ TEST_F(BackupMethodsTest, ARestoreAnswersItsOutcomeAndShowsAFailureInAMessageBox
     EXPECT_EQ(call("backup.restore")["outcome"], "restored");
     EXPECT_THAT(dialogs.messages,
                 ElementsAre("Failed to restore backup: The selected file does not contain valid backup data",
-                            "Failed to restore backup: Unknown error"));
+                            "Failed to restore backup: Unknown error",
+                            "Backup restored. The data as it was before the restore has been saved as "
+                            "/data/snapshots/before-restore-" + localStampText(clock.nowMs()) +
+                                ".json; restore that file to go back to it."));
     EXPECT_EQ(*store.get("disclaimer"), "true");
+}
+
+TEST_F(BackupMethodsTest, AFailedSafetyCopyIsShownWithItsReasonAndNothingIsRestored) {
+    store.entries = {{"disclaimer", "false"}};
+    files.files["/home/u/ok.json"] = R"({"disclaimer":"true"})";
+    dialogs.openAnswers.push_back(std::optional<std::string>("/home/u/ok.json"));
+    snapshots.failure = "cannot create the folder /data/snapshots: No space left on device";
+    EXPECT_EQ(call("backup.restore")["outcome"], "failed");
+    EXPECT_THAT(dialogs.messages,
+                ElementsAre("Failed to restore backup: The current data could not be saved as a safety copy, so "
+                            "nothing was replaced: cannot create the folder /data/snapshots: No space left on device"));
+    EXPECT_EQ(*store.get("disclaimer"), "false");
+}
+
+struct SnapshotMethodsTest : ::testing::Test {
+    SnapshotMethodsTest() { addSnapshotMethods(methods, folder, desktop, dialogs, background); }
+
+    Json call(std::string_view method) {
+        const auto reply = testing::callMethod(methods, method);
+        if (!reply) ADD_FAILURE() << method << ": " << reply.error();
+        return reply.value_or(Json());
+    }
+
+    testing::MemorySnapshotFolder folder;
+    testing::RecordingDesktop desktop;
+    testing::ScriptedDialogs dialogs;
+    testing::InlineBackground background;
+    MethodTable methods;
+};
+
+TEST_F(SnapshotMethodsTest, InfoNamesTheFolderAndTheNewestDailySnapshotOnly) {
+    EXPECT_EQ(call("snapshots.info"), Json::parse(R"({"folder":"/data/snapshots","newest":null})"));
+    for (auto name : {"2026-11-30.json", "2026-12-02.json", "before-restore-2026-12-09-101010.json", "2026-12-31.txt"}) {
+        folder.files[name] = "{}";
+    }
+    EXPECT_EQ(call("snapshots.info"), Json::parse(R"({"folder":"/data/snapshots","newest":"2026-12-02"})"));
+}
+
+TEST_F(SnapshotMethodsTest, OpeningTheFolderGoesToTheDesktopAndAFailureIsShown) {
+    EXPECT_EQ(call("snapshots.openFolder"), Json::parse(R"({"opened":true})"));
+    EXPECT_THAT(desktop.opened, ElementsAre("/data/snapshots"));
+    desktop.failure = "No application is registered as handling this file";
+    EXPECT_EQ(call("snapshots.openFolder"), Json::parse(R"({"opened":false})"));
+    EXPECT_THAT(dialogs.messages, ElementsAre("Could not open the snapshots folder /data/snapshots: No application "
+                                              "is registered as handling this file"));
 }
 
 }  // namespace

@@ -11,12 +11,19 @@ std::string restoreFailureMessage(const RestoreFailure& failure) {
     return "Failed to restore backup: " + (failure.fromService ? std::string("Unknown error") : failure.error);
 }
 
+std::string restoreSuccessMessage(const std::string& safetyCopy) {
+    return "Backup restored. The data as it was before the restore has been saved as " + safetyCopy +
+           "; restore that file to go back to it.";
+}
+
 BackupRestore::BackupRestore(KeyValueStore& store, BackupLocation& location, Dialogs& dialogs, Files& files,
-                             Background& background, Console& console)
+                             SnapshotFolder& snapshots, const Clock& clock, Background& background, Console& console)
     : store_(store),
       location_(location),
       dialogs_(dialogs),
       files_(files),
+      snapshots_(snapshots),
+      clock_(clock),
       background_(background),
       console_(console) {}
 
@@ -28,7 +35,7 @@ void BackupRestore::restoreFromBackupFile(std::function<void(RestoreOutcome)> do
         if (!chosen) return fail({chosen.error(), true}, done);
         if (!*chosen) {
             console_.log("📁 User cancelled file selection");
-            done(false);
+            done(std::nullopt);
             return;
         }
         struct Read {
@@ -54,13 +61,29 @@ void BackupRestore::restoreFromBackupFile(std::function<void(RestoreOutcome)> do
                     }
                     return fail({std::string(kNoBackupData)}, done);
                 }
-                replaceStore(path, *read->entries, done);
+                keepSafetyCopy(path, std::make_shared<const KeyValueStore::Entries>(std::move(*read->entries)), done);
             });
     });
 }
 
+void BackupRestore::keepSafetyCopy(const std::string& path, std::shared_ptr<const KeyValueStore::Entries> entries,
+                                   const std::function<void(RestoreOutcome)>& done) {
+    auto copy = std::make_shared<std::expected<std::string, std::string>>();
+    background_.run(
+        [read = store_.snapshotReader(), &snapshots = snapshots_, now = clock_.nowMs(), copy] {
+            auto current = read();
+            *copy = current ? writeSafetyCopy(snapshots, *current, now)
+                            : std::unexpected("cannot read the store: " + current.error());
+        },
+        [this, path, entries, copy, done] {
+            if (!*copy) return fail({std::string(kNoSafetyCopy) + copy->error()}, done);
+            console_.log("🛟 Safety copy of the current data: " + **copy);
+            replaceStore(path, *entries, **copy, done);
+        });
+}
+
 void BackupRestore::replaceStore(const std::string& path, const KeyValueStore::Entries& entries,
-                                 const std::function<void(RestoreOutcome)>& done) {
+                                 const std::string& safetyCopy, const std::function<void(RestoreOutcome)>& done) {
     const auto earlierPath = location_.getSavedFilePath();
     const auto failures = store_.replaceAll(entries);
     if (!failures) return fail({failures.error()}, done);
@@ -68,7 +91,7 @@ void BackupRestore::replaceStore(const std::string& path, const KeyValueStore::E
     console_.log("✅ Successfully restored " + std::to_string(entries.size() - failures->size()) +
                  " localStorage items from backup");
     location_.setSavedFilePath(earlierPath.value_or(path));
-    done(true);
+    done(safetyCopy);
 }
 
 void BackupRestore::fail(RestoreFailure failure, const std::function<void(RestoreOutcome)>& done) {

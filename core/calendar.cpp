@@ -59,6 +59,15 @@ std::string dayText(LocalDate date) {
     return text;
 }
 
+std::string localStampText(std::int64_t ms) {
+    const std::time_t seconds = toSeconds(ms);
+    std::tm fields{};
+    localtime_r(&seconds, &fields);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d-%H%M%S", &fields);
+    return text;
+}
+
 std::optional<LocalDate> parseDay(std::string_view text) {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
     for (const std::size_t digit : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u}) {

@@ -22,6 +22,8 @@ inline constexpr int kSlotsPerDay = 96;
 [[nodiscard]] LocalDate plusDays(LocalDate date, int count);
 
 [[nodiscard]] std::string dayText(LocalDate date);  // the stored Day: 2024-01-29
+// The local date and time of a moment to the second, for file names: 2026-12-15-203000.
+[[nodiscard]] std::string localStampText(std::int64_t ms);
 // Nothing unless the text is a Day of a real date.
 [[nodiscard]] std::optional<LocalDate> parseDay(std::string_view text);
 [[nodiscard]] std::string slotLabel(int slot);  // 09:15

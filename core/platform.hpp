@@ -97,4 +97,13 @@ public:
     virtual std::expected<void, std::string> writeTextFile(const std::string& path, std::string_view text) = 0;
 };
 
+// The desktop's own programs. Called on the main thread.
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+    // Shows the folder in the desktop's file manager, making it first when it is missing; the failure
+    // text otherwise.
+    virtual std::expected<void, std::string> openFolder(const std::string& path) = 0;
+};
+
 }  // namespace brindle

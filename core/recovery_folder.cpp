@@ -1,5 +1,7 @@
 #include "core/recovery_folder.hpp"
 
+#include "core/calendar.hpp"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,16 +12,6 @@
 
 namespace brindle {
 namespace {
-
-// 2026-12-15-203000 in the process time zone.
-std::string localDateTime(std::int64_t ms) {
-    const std::time_t seconds = static_cast<std::time_t>(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
-    std::tm fields{};
-    localtime_r(&seconds, &fields);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d-%H%M%S", &fields);
-    return text;
-}
 
 // Keys are the store's own names, but one restored from a backup file may hold anything: only letters,
 // digits, '_' and '-' go into the file name.
@@ -45,7 +37,7 @@ std::expected<std::string, std::string> DiskRecoveryFolder::keep(std::string_vie
     if (folderError)
         return std::unexpected("cannot create the folder " + folder_.string() + ": " + folderError.message());
 
-    const std::string stem = fileStem(key) + "-" + localDateTime(clock_.nowMs());
+    const std::string stem = fileStem(key) + "-" + localStampText(clock_.nowMs());
     std::filesystem::path path;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, std::fclose);
     for (int n = 1; !file; ++n) {

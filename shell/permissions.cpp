@@ -33,6 +33,9 @@ PermissionSet mainCapability() {
                 "backup.savedPath",
                 "backup.changeLocation",
                 "backup.restore",
+                // the snapshots in the settings dialog
+                "snapshots.info",
+                "snapshots.openFolder",
                 // the time tracker
                 "tracker.open",
                 "tracker.selectProject",

@@ -29,7 +29,9 @@ TEST(MainCapability, ListsEveryMethodTheApplicationRegistersAndNoOther) {
     PathScope scope{ScopeFolders{.home = "", .documents = "", .downloads = ""}};
     FileService fileService{scope};
     BackupLocation location{store, console};
-    BackupRestore restore{store, location, dialogs, files, background, console};
+    testing::MemorySnapshotFolder snapshots;
+    testing::RecordingDesktop desktop;
+    BackupRestore restore{store, location, dialogs, files, snapshots, clock, background, console};
     AppModel model{store, backup, background, console};
     TimeTracker tracker{model, store, clock, console};
     LogoStore logos{store, dialogs, files, console};
@@ -40,6 +42,7 @@ TEST(MainCapability, ListsEveryMethodTheApplicationRegistersAndNoOther) {
     addDialogMethods(methods, dialogs);
     addFileMethods(methods, fileService, background);
     addBackupMethods(methods, location, restore, dialogs);
+    addSnapshotMethods(methods, snapshots, desktop, dialogs, background);
     addAppMethods(methods, model);
     addTrackerMethods(methods, tracker);
     addInvoiceMethods(methods, manager);

@@ -6,6 +6,7 @@
 #include "core/backup_scheduler.hpp"
 #include "core/platform.hpp"
 #include "core/recovery_folder.hpp"
+#include "core/snapshots.hpp"
 
 #include <cstdlib>
 #include <ctime>
@@ -200,6 +201,41 @@ public:
     }
 
     std::vector<std::pair<std::string, std::string>> files;  // path, text
+    std::optional<std::string> failure;
+};
+
+// Files in memory under "/data/snapshots"; while `failure` is set, every write fails with it.
+class MemorySnapshotFolder final : public SnapshotFolder {
+public:
+    [[nodiscard]] std::string path() const override { return "/data/snapshots"; }
+    std::expected<void, std::string> write(const std::string& name, std::string_view text) override {
+        if (failure) return std::unexpected(*failure);
+        files[name] = std::string(text);
+        return {};
+    }
+    std::expected<std::vector<std::string>, std::string> names() override {
+        std::vector<std::string> out;
+        for (const auto& [name, text] : files) out.push_back(name);
+        return out;
+    }
+    std::expected<void, std::string> remove(const std::string& name) override {
+        files.erase(name);
+        return {};
+    }
+
+    std::map<std::string, std::string> files;  // name, text
+    std::optional<std::string> failure;
+};
+
+// Records the folders it is asked to open; while `failure` is set, opening fails with it.
+class RecordingDesktop final : public Desktop {
+public:
+    std::expected<void, std::string> openFolder(const std::string& path) override {
+        if (failure) return std::unexpected(*failure);
+        opened.push_back(path);
+        return {};
+    }
+    std::vector<std::string> opened;
     std::optional<std::string> failure;
 };
 

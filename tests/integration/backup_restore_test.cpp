@@ -1,6 +1,8 @@
 #include "core/backup_restore.hpp"
 
+#include "core/backup_file.hpp"
 #include "core/backup_sync.hpp"
+#include "core/snapshots.hpp"
 #include "core/sqlite_store.hpp"
 #include "core/testing/fakes.hpp"
 #include "core/testing/memory_store.hpp"
@@ -39,7 +41,9 @@ struct Fixture {
     testing::ScriptedDialogs dialogs;
     testing::InlineBackground background;
     BackupLocation location{*store, console};
-    BackupRestore restore{*store, location, dialogs, files, background, console};
+    testing::FakeClock clock;
+    DiskSnapshotFolder snapshots{folder / "snapshots", files};
+    BackupRestore restore{*store, location, dialogs, files, snapshots, clock, background, console};
 
     Fixture() {
         store->setList("timeTracker_projects", {makeRecord(Json{{"id", "1"}, {"name", "Old"}})});
@@ -79,7 +83,9 @@ TEST(BackupRestore, ReplacesTheWholeStoreAndKeepsTheEarlierBackupPath) {
                 ElementsAre(Pair("timeTracker_projects", R"([{"id":"2"}])"), Pair("count", "3"),
                             Pair(std::string(kPathKey), "/home/u/earlier.json"), Pair("obj", R"({"a":[true]})")))
         << "the disclaimer flag, absent from the file, is gone";
-    EXPECT_THAT(f.console.texts(), ElementsAre("🔍 Getting saved file path: /home/u/earlier.json",
+    EXPECT_THAT(f.console.texts(), ElementsAre(::testing::StartsWith("🛟 Safety copy of the current data: " +
+                                                                     (f.folder / "snapshots/before-restore-").string()),
+                                               "🔍 Getting saved file path: /home/u/earlier.json",
                                                "✅ Successfully restored 4 localStorage items from backup",
                                                "🔧 Set saved file path: /home/u/earlier.json"));
 }
@@ -224,7 +230,9 @@ TEST(BackupRestore, AMemberThatCannotBeStoredIsSkippedWithAWarning) {
     testing::MemoryFiles files;
     testing::InlineBackground background;
     BackupLocation location(store, console);
-    BackupRestore restore(store, location, dialogs, files, background, console);
+    testing::MemorySnapshotFolder snapshots;
+    testing::FakeClock clock;
+    BackupRestore restore(store, location, dialogs, files, snapshots, clock, background, console);
     store.entries = {{"old", "1"}};
     store.failWrites["brindle_invoice_logo"] = "string or blob too big";
     files.files["/b.json"] = R"({"a":"1","brindle_invoice_logo":"data:...","b":"2"})";
@@ -238,6 +246,60 @@ TEST(BackupRestore, AMemberThatCannotBeStoredIsSkippedWithAWarning) {
                 ::testing::Contains(Pair(Console::Level::Warn,
                                          "Failed to restore key \"brindle_invoice_logo\": string or blob too big")));
     EXPECT_THAT(console.texts(), ::testing::Contains("✅ Successfully restored 2 localStorage items from backup"));
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Snapshots, ADailySnapshotRestoresTheStoreAndTheSafetyCopyUndoesARestoreFromTheWrongFile) {
+    Fixture f;
+    (void)f.store->set(kPathKey, (f.folder / "backup.json").string());
+    testing::RecordingBackupScheduler next;
+    DailySnapshots daily{next, *f.store, f.snapshots, f.clock, f.background, f.console};
+    const auto original = f.contents();
+    daily.syncLocalStorageToFile();
+    const auto snapshot = (f.folder / "snapshots" / dailySnapshotName(localDate(f.clock.nowMs()))).string();
+    ASSERT_TRUE(std::filesystem::exists(snapshot));
+    EXPECT_EQ(next.requests, 1);
+
+    // The day goes on: a project renamed, the disclaimer flag gone; then back to the morning's snapshot.
+    f.store->setList("timeTracker_projects", {makeRecord(Json{{"id", "1"}, {"name", "Renamed"}})});
+    (void)f.store->remove("disclaimer");
+    const auto changed = f.contents();
+    const auto fromSnapshot = f.restoreFrom(snapshot);
+    ASSERT_TRUE(fromSnapshot && *fromSnapshot);
+    EXPECT_EQ(f.contents(), original);
+    EXPECT_EQ(fileText(**fromSnapshot), backupFileText(backupSnapshot(changed)));
+
+    // A restore from the wrong file, then one from its safety copy, in the same second.
+    const auto wrong = f.restoreFrom(f.file("wrong.json", R"({"timeTracker_projects":"[]","count":"1"})"));
+    ASSERT_TRUE(wrong && *wrong);
+    EXPECT_NE(**wrong, **fromSnapshot);
+    EXPECT_NE(f.contents(), original);
+    ASSERT_TRUE(f.restoreFrom(**wrong));
+    EXPECT_EQ(f.contents(), original);
+}
+
+TEST(Snapshots, AFolderThatCannotBeMadeStopsARestoreButNeverAChange) {
+    Fixture f;
+    f.file("snapshots", "a file where the folder would be");
+    const auto before = f.contents();
+    const auto outcome = f.restoreFrom(f.file("good.json", R"({"disclaimer":"false"})"));
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(restoreFailureMessage(outcome.error()),
+                "Failed to restore backup: " + std::string(kNoSafetyCopy) + "cannot list the folder " +
+                    (f.folder / "snapshots").string() + ": Not a directory");
+    EXPECT_EQ(f.contents(), before);
+
+    testing::RecordingBackupScheduler next;
+    DailySnapshots daily{next, *f.store, f.snapshots, f.clock, f.background, f.console};
+    (void)f.store->set("disclaimer", "false");
+    daily.syncLocalStorageToFile();
+    EXPECT_EQ(next.requests, 1);
+    EXPECT_THAT(f.console.texts().back(), HasSubstr("❌ Failed to write the daily snapshot: cannot list the folder"));
+    EXPECT_EQ(*f.store->get("disclaimer"), "false");
 }
 
 }  // namespace

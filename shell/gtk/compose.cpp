@@ -8,6 +8,7 @@
 
 #include "shell/file_service.hpp"
 #include "shell/gtk/dialog_service.hpp"
+#include "shell/gtk/glib_platform.hpp"
 #include "shell/identity.hpp"
 #include "shell/path_scope.hpp"
 #include "shell/scoped_dialogs.hpp"
@@ -46,11 +47,22 @@ std::unique_ptr<Application> compose(const HostServices& host, std::unique_ptr<K
     app->store = std::make_unique<GuardedStore>(*app->storeFile, *app->recovered, *app->dialogs, host.console);
 
     app->backupLocation = std::make_unique<BackupLocation>(*app->store, host.console);
-    app->backup = std::make_unique<BackupSync>(*app->store, *app->backupLocation, *app->dialogs, *app->files,
-                                               host.timer, host.background, host.console);
-    app->restore = std::make_unique<BackupRestore>(*app->store, *app->backupLocation, *app->dialogs, *app->files,
+    // The snapshots live in the data folder, which the page's file service never reaches; they are
+    // written through a file service of their own that reaches that folder alone.
+    const auto snapshotFolder = host.dataFolder / "snapshots";
+    app->snapshotScope = std::make_unique<PathScope>(
+        ScopeFolders{.home = {}, .documents = snapshotFolder.string(), .downloads = {}});
+    app->snapshotFiles = std::make_unique<FileService>(*app->snapshotScope);
+    app->snapshots = std::make_unique<DiskSnapshotFolder>(snapshotFolder, *app->snapshotFiles);
+    app->desktop = std::make_unique<GioDesktop>();
+    app->backupFile = std::make_unique<BackupSync>(*app->store, *app->backupLocation, *app->dialogs, *app->files,
+                                                   host.timer, host.background, host.console);
+    app->backup = std::make_unique<DailySnapshots>(*app->backupFile, *app->store, *app->snapshots, host.clock,
                                                    host.background, host.console);
+    app->restore = std::make_unique<BackupRestore>(*app->store, *app->backupLocation, *app->dialogs, *app->files,
+                                                   *app->snapshots, host.clock, host.background, host.console);
     addBackupMethods(host.methods, *app->backupLocation, *app->restore, *app->dialogs);
+    addSnapshotMethods(host.methods, *app->snapshots, *app->desktop, *app->dialogs, host.background);
     app->model = std::make_unique<AppModel>(*app->store, *app->backup, host.background, host.console);
     addAppMethods(host.methods, *app->model);
     // The web process takes far longer to start than the store to read: by the page's first call the

@@ -10,6 +10,7 @@
 #include "core/methods.hpp"
 #include "core/platform.hpp"
 #include "core/recovery_folder.hpp"
+#include "core/snapshots.hpp"
 #include "invoicing/invoice_manager.hpp"
 #include "invoicing/invoice_pdf_writer.hpp"
 #include "invoicing/logo_store.hpp"
@@ -48,7 +49,12 @@ struct Application {
     std::unique_ptr<RecoveryFolder> recovered;  // beside the store: the text it could not read
     std::unique_ptr<KeyValueStore> store;
     std::unique_ptr<BackupLocation> backupLocation;
-    std::unique_ptr<BackupScheduler> backup;
+    std::unique_ptr<PathScope> snapshotScope;  // the snapshot folder alone, for its own file service
+    std::unique_ptr<Files> snapshotFiles;
+    std::unique_ptr<SnapshotFolder> snapshots;
+    std::unique_ptr<Desktop> desktop;
+    std::unique_ptr<BackupScheduler> backupFile;
+    std::unique_ptr<BackupScheduler> backup;  // the backup file and the daily snapshot
     std::unique_ptr<BackupRestore> restore;
     std::unique_ptr<AppModel> model;
     std::unique_ptr<TimeTracker> tracker;

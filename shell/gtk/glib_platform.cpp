@@ -1,8 +1,11 @@
 #include "shell/gtk/glib_platform.hpp"
 
+#include <gio/gio.h>
 #include <glib.h>
 
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 
 namespace brindle {
 
@@ -100,6 +103,22 @@ void ThreadBackground::perform(void* data, void* self) {
 bool ThreadBackground::waitForIdle(std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex_);
     return idle_.wait_for(lock, limit, [this] { return pending_ == 0; });
+}
+
+std::expected<void, std::string> GioDesktop::openFolder(const std::string& path) {
+    std::error_code made;
+    std::filesystem::create_directories(path, made);
+    if (made) return std::unexpected("cannot create the folder: " + made.message());
+    GError* error = nullptr;
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
+    if (uri != nullptr) {
+        g_app_info_launch_default_for_uri(uri, nullptr, &error);
+        g_free(uri);
+    }
+    if (error == nullptr) return {};
+    std::string reason = error->message;
+    g_error_free(error);
+    return std::unexpected(std::move(reason));
 }
 
 }  // namespace brindle

@@ -1,5 +1,5 @@
 #pragma once
-// The host's real Clock, Timer and Background, on the GLib main loop.
+// The host's real Clock, Timer and Background, on the GLib main loop, and the desktop's launcher.
 
 #include "core/platform.hpp"
 
@@ -60,6 +60,12 @@ private:
     std::mutex mutex_;
     std::condition_variable idle_;
     int pending_ = 0;
+};
+
+// Folders open in whatever the desktop has as the default handler of file:// URIs of folders.
+class GioDesktop final : public Desktop {
+public:
+    std::expected<void, std::string> openFolder(const std::string& path) override;
 };
 
 // Runs `task` on the main loop's thread at its next iteration. Safe from any thread.

@@ -3,6 +3,7 @@ import { invoke } from "../../page/channel";
 import { ConfirmDialog } from "./confirm_dialog";
 import { CloseIcon, FolderIcon, UploadIcon } from "./icons";
 import { ModalLayer } from "./modal_layer";
+import { SnapshotsSection } from "./snapshots_section";
 
 type Props = {
   isOpen: boolean;
@@ -21,7 +22,7 @@ const restoreMessage = [
 const logFailure = (method: string) => (error: string) => console.error(`${method} failed:`, error);
 
 /**
- * The backup location and its two actions. It lives as long as the page; the shown path is read when it
+ * The backup location and its two actions, and where the snapshots are. It lives as long as the page; the shown path is read when it
  * is created and on "Refresh" only.
  */
 export function SettingsDialog({ isOpen, onClose, onDataRestored }: Props) {
@@ -96,6 +97,7 @@ export function SettingsDialog({ isOpen, onClose, onDataRestored }: Props) {
             Change Storage Location
           </button>
         </section>
+        <SnapshotsSection />
         <div class="settings-footer">
           <button type="button" class="settings-done" onClick={onClose}>
             Close

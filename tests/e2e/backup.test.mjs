@@ -83,7 +83,14 @@ try {
     const labels = await app.exec(
       `return [...document.querySelectorAll(".settings-dialog button")].map((b) => b.textContent.trim())`,
     );
-    assert.deepEqual(labels, ["", "Refresh", "Restore from Backup", "Change Storage Location", "Close"]);
+    assert.deepEqual(labels, [
+      "",
+      "Refresh",
+      "Restore from Backup",
+      "Change Storage Location",
+      "Open Snapshots Folder",
+      "Close",
+    ]);
     await app.assertFocusTrapped(".settings-dialog");
     await shot(app, "backup-settings-dialog");
 

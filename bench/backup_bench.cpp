@@ -1,10 +1,12 @@
 // Syncing a store of 100,000 time entries to the backup file: reading the snapshot, building the file
-// text, writing it, and the longest time the main thread is held during a whole sync. The reference,
-// measured in the same run, is the same sync done wholly on the main thread.
+// text, writing it, and the longest time the main thread is held during a whole sync, alone and with the
+// day's first snapshot written alongside. The reference, measured in the same run, is the same sync done
+// wholly on the main thread.
 
 #include "bench/timing.hpp"
 #include "core/backup_file.hpp"
 #include "core/backup_sync.hpp"
+#include "core/snapshots.hpp"
 #include "core/sqlite_store.hpp"
 #include "core/testing/fakes.hpp"
 #include "shell/file_service.hpp"
@@ -26,6 +28,7 @@ namespace brindle {
 namespace {
 
 using bench::median;
+using bench::percentile95;
 using bench::milliseconds;
 
 using namespace std::chrono_literals;
@@ -197,10 +200,54 @@ void MainThreadLongestBlock(benchmark::State& state) {
     report(state, samples);
 }
 
+// The same, with the change the day's first: the snapshot is read, built and written on a worker of its
+// own beside the backup, into a folder emptied before each run.
+void MainThreadLongestBlockWithDailySnapshot(benchmark::State& state) {
+    auto& f = fixture();
+    const auto snapshotFolder = f.folder / "snapshots";
+    PathScope snapshotScope(ScopeFolders{.home = {}, .documents = snapshotFolder.string(), .downloads = {}});
+    FileService snapshotFiles(snapshotScope);
+    std::vector<double> samples;
+    for (auto _ : state) {
+        std::filesystem::remove_all(snapshotFolder);
+        testing::RecordingConsole console;
+        testing::ScriptedDialogs dialogs;
+        testing::ManualTimer timer;
+        testing::FakeClock clock;
+        QueuedBackground background;
+        BackupLocation location(*f.store, console);
+        DiskSnapshotFolder folder(snapshotFolder, snapshotFiles);
+        BackupSync sync(*f.store, location, dialogs, *f.files, timer, background, console);
+        DailySnapshots daily(sync, *f.store, folder, clock, background, console);
+        int ended = 0;
+        sync.onSyncEnded = [&] { ++ended; };
+        daily.onSnapshotEnded = [&] { ++ended; };
+
+        double longest = 0;
+        const auto timed = [&](const std::function<void()>& piece) {
+            const auto start = Clock::now();
+            piece();
+            longest = std::max(longest, milliseconds(Clock::now() - start));
+        };
+        timed([&] { daily.syncLocalStorageToFile(); });
+        timed([&] { timer.advance(BackupSync::kDelay); });
+        while (ended < 2) timed(background.next());
+        if (!std::filesystem::exists(snapshotFolder / dailySnapshotName(localDate(clock.nowMs())))) {
+            state.SkipWithError("the snapshot was not written");
+            return;
+        }
+        samples.push_back(longest);
+        state.SetIterationTime(longest / 1000);
+    }
+    report(state, samples);
+    state.counters["p95_ms"] = percentile95(samples);
+}
+
 BENCHMARK(ReadSnapshot)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BuildFileText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(WriteFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(MainThreadLongestBlock)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(MainThreadLongestBlockWithDailySnapshot)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 }  // namespace brindle

@@ -65,9 +65,6 @@ std::unique_ptr<Application> compose(const HostServices& host, std::unique_ptr<K
     addSnapshotMethods(host.methods, *app->snapshots, *app->desktop, *app->dialogs, host.background);
     app->model = std::make_unique<AppModel>(*app->store, *app->backup, host.background, host.console);
     addAppMethods(host.methods, *app->model);
-    // The web process takes far longer to start than the store to read: by the page's first call the
-    // lists are in, and the main thread never waited for them.
-    app->model->loadAhead();
     app->tracker = std::make_unique<TimeTracker>(*app->model, *app->store, host.clock, host.console);
     addTrackerMethods(host.methods, *app->tracker);
     app->logos = std::make_unique<LogoStore>(*app->store, *app->dialogs, *app->files, host.console);
@@ -81,6 +78,10 @@ std::unique_ptr<Application> compose(const HostServices& host, std::unique_ptr<K
     host.methods.add("app.info", [](const Json&, Reply reply) {
         reply(Json{{"productName", identity::productName}, {"version", identity::version}});
     });
+    // Once every view has said what it prepares with a load. The web process takes far longer to start
+    // than the store to read: by the page's first call the lists are in, and the main thread never
+    // waited for them.
+    app->model->loadAhead();
     return app;
 }
 

@@ -45,6 +45,22 @@ InvoicedEntries::InvoicedEntries(const Json& invoices) {
     }
 }
 
+BillingInvoices::BillingInvoices(const Json& invoices) {
+    for (const auto& invoice : invoiceList(invoices)) {
+        if (isIgnored(invoice)) continue;
+        for (const auto id : InvoiceRecord(invoice).timeEntryIds()) invoices_.try_emplace(id, &invoice);
+    }
+}
+
+const Json* BillingInvoices::of(std::string_view entryId) const {
+    const auto found = invoices_.find(entryId);
+    return found == invoices_.end() ? nullptr : found->second;
+}
+
+double entryAmount(double rate) {
+    return roundToCents(kHoursPerEntry * rate);
+}
+
 bool isFirstInvoice(const Json& invoices, std::string_view projectId) {
     for (const auto& invoice : invoiceList(invoices)) {
         if (InvoiceRecord(invoice).projectId() == projectId && !isIgnored(invoice)) return false;

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -32,6 +33,21 @@ public:
 private:
     std::unordered_set<std::string_view> ids_;
 };
+
+// The invoice that bills each entry: the first in list order whose status is not "ignored" and that lists
+// the entry's id. Holds views into `invoices`, which must stay unchanged while this is used.
+class BillingInvoices {
+public:
+    explicit BillingInvoices(const Json& invoices);
+    // Null when no such invoice lists the entry.
+    [[nodiscard]] const Json* of(std::string_view entryId) const;
+
+private:
+    std::unordered_map<std::string_view, const Json*> invoices_;
+};
+
+// What one entry bills at `rate`: its quarter-hour times the rate, rounded to cents as a line amount is.
+[[nodiscard]] double entryAmount(double rate);
 
 // No invoice of the project has a status other than "ignored".
 [[nodiscard]] bool isFirstInvoice(const Json& invoices, std::string_view projectId);

@@ -1,0 +1,162 @@
+#include "invoicing/csv_export.hpp"
+
+#include "core/calendar.hpp"
+#include "core/records.hpp"
+#include "core/rounding.hpp"
+#include "invoicing/invoice_calculation.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace brindle {
+namespace {
+
+constexpr std::string_view kEndOfRow = "\r\n";
+
+// Cents, always with two decimals: what a spreadsheet reads as the same amount the application shows.
+void appendNumber(std::string& out, double value) {
+    value = roundToCents(value);
+    if (value == 0) value = 0;  // no "-0.00"
+    // The largest double written in full takes 309 digits before the point.
+    std::array<char, 400> digits{};
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value,
+                                       std::chars_format::fixed, 2);
+    out.append(digits.data(), written.ptr);
+}
+
+void appendNumber(std::string& out, std::optional<double> value) {
+    if (value) appendNumber(out, *value);
+}
+
+void appendHeader(std::string& out, std::initializer_list<std::string_view> names) {
+    bool first = true;
+    for (const auto name : names) {
+        if (!first) out += ',';
+        first = false;
+        appendCsvText(out, name);
+    }
+    out += kEndOfRow;
+}
+
+// The first project with each id, as findProject takes it.
+std::unordered_map<std::string_view, const Json*> projectsById(const RecordList& projects) {
+    std::unordered_map<std::string_view, const Json*> byId;
+    byId.reserve(projects.size());
+    for (const auto& project : projects) byId.try_emplace(ProjectRecord(project->json()).id(), &project->json());
+    return byId;
+}
+
+const Json* lookUp(const std::unordered_map<std::string_view, const Json*>& byId, std::string_view id) {
+    const auto found = byId.find(id);
+    return found == byId.end() ? nullptr : found->second;
+}
+
+}  // namespace
+
+void appendCsvText(std::string& out, std::string_view text) {
+    const bool guarded = !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+    const bool quoted = text.find_first_of("\",\r\n") != std::string_view::npos;
+    if (quoted) out += '"';
+    if (guarded) out += '\'';
+    if (!quoted) {
+        out += text;
+        return;
+    }
+    for (std::size_t from = 0;;) {
+        const auto quote = text.find('"', from);
+        out.append(text.substr(from, quote == std::string_view::npos ? std::string_view::npos : quote + 1 - from));
+        if (quote == std::string_view::npos) break;
+        out += '"';
+        from = quote + 1;
+    }
+    out += '"';
+}
+
+std::string timeEntriesCsv(const RecordList& projects, const RecordList& entries, const Json& invoices) {
+    struct Row {
+        std::string_view day;
+        int slot;  // kSlotsPerDay when the entry has no valid slot
+        const Json* entry;
+    };
+    std::vector<Row> rows;
+    rows.reserve(entries.size());
+    for (const auto& record : entries) {
+        const TimeEntryRecord entry(record->json());
+        const auto slot = entry.timeSlot();
+        rows.push_back({entry.day(), slot.value_or(kSlotsPerDay), &record->json()});
+    }
+    std::ranges::stable_sort(rows, [](const Row& a, const Row& b) {
+        return a.day != b.day ? a.day < b.day : a.slot < b.slot;
+    });
+
+    const auto projectOf = projectsById(projects);
+    const BillingInvoices billing(invoices);
+    std::string out(kCsvByteOrderMark);
+    out.reserve(out.size() + 100 * (rows.size() + 1));
+    appendHeader(out, {"Date", "Start", "End", "Hours", "Project", "Description", "Invoice", "Rate", "Amount"});
+    for (const auto& row : rows) {
+        const TimeEntryRecord entry(*row.entry);
+        const Json* project = lookUp(projectOf, entry.projectId());
+        const Json* invoice = billing.of(entry.id());
+
+        appendCsvText(out, row.day);
+        out += ',';
+        // The last quarter of a day ends at 24:00, so that End minus Start is its quarter-hour.
+        if (row.slot < kSlotsPerDay) out += slotLabel(row.slot);
+        out += ',';
+        if (row.slot < kSlotsPerDay) out += slotLabel(row.slot + 1);
+        out += ",0.25,";
+        if (project) appendCsvText(out, ProjectRecord(*project).name());
+        out += ',';
+        appendCsvText(out, entry.description().value_or(""));
+        out += ',';
+        if (invoice) appendCsvText(out, InvoiceRecord(*invoice).invoiceNumber());
+        out += ',';
+        std::optional<double> rate = invoice ? InvoiceRecord(*invoice).rate() : std::nullopt;
+        if (!rate && project) rate = ProjectRecord(*project).rate();
+        if (rate && *rate != 0) {
+            appendNumber(out, *rate);
+            out += ',';
+            appendNumber(out, entryAmount(*rate));
+        } else {
+            out += ',';
+        }
+        out += kEndOfRow;
+    }
+    return out;
+}
+
+std::string invoicesCsv(const RecordList& projects, const Json& invoices) {
+    const auto projectOf = projectsById(projects);
+    std::string out(kCsvByteOrderMark);
+    appendHeader(out, {"Number", "Project", "Client", "Invoice Date", "Due Date", "Period Start", "Period End",
+                       "Hours", "Rate", "Subtotal", "Deposit", "Total", "Status"});
+    for (const auto& json : invoiceList(invoices)) {
+        const InvoiceRecord invoice(json);
+        const Json* project = lookUp(projectOf, invoice.projectId());
+        appendCsvText(out, invoice.invoiceNumber());
+        out += ',';
+        if (project) appendCsvText(out, ProjectRecord(*project).name());
+        out += ',';
+        if (project) appendCsvText(out, ProjectRecord(*project).clientName().value_or(""));
+        for (const auto day : {invoice.invoiceDate(), invoice.dueDate(), invoice.periodStart(), invoice.periodEnd()}) {
+            out += ',';
+            appendCsvText(out, day);
+        }
+        for (const auto number : {invoice.hours(), invoice.rate(), invoice.subtotal(), invoice.deposit(),
+                                  invoice.total()}) {
+            out += ',';
+            appendNumber(out, number);
+        }
+        out += ',';
+        appendCsvText(out, invoice.statusText());
+        out += kEndOfRow;
+    }
+    return out;
+}
+
+}  // namespace brindle

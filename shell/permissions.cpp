@@ -66,6 +66,9 @@ PermissionSet mainCapability() {
                 "logo.state",
                 "logo.upload",
                 "logo.remove",
+                // the CSV exports in the settings dialog
+                "export.timeEntries",
+                "export.invoices",
             },
     };
 }

@@ -4,6 +4,7 @@
 #include "core/backup_methods.hpp"
 #include "core/testing/fakes.hpp"
 #include "core/testing/memory_store.hpp"
+#include "invoicing/export_methods.hpp"
 #include "invoicing/invoice_methods.hpp"
 #include "invoicing/logo_methods.hpp"
 #include "shell/service_methods.hpp"
@@ -47,6 +48,8 @@ TEST(MainCapability, ListsEveryMethodTheApplicationRegistersAndNoOther) {
     addTrackerMethods(methods, tracker);
     addInvoiceMethods(methods, manager);
     addLogoMethods(methods, logos, dialogs, background);
+    CsvExports exports{model, store, dialogs, files, background, clock, console};
+    addExportMethods(methods, exports);
 
     auto listed = mainCapability().methods;
     listed.erase("app.info");

@@ -56,6 +56,15 @@ export function UploadIcon({ class: className }: IconProps) {
   );
 }
 
+/** A tray with an arrow pointing down into it. */
+export function DownloadIcon({ class: className }: IconProps) {
+  return (
+    <OutlineIcon class={className} width={2} round>
+      <path d="M4 16 V19 A1 1 0 0 0 5 20 H19 A1 1 0 0 0 20 19 V16 M12 4 V15 M7.5 10.5 L12 15 L16.5 10.5" />
+    </OutlineIcon>
+  );
+}
+
 export function FolderIcon({ class: className }: IconProps) {
   return (
     <OutlineIcon class={className} width={2}>

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useState } from "preact/hooks";
 import { invoke } from "../../page/channel";
 import { ConfirmDialog } from "./confirm_dialog";
-import { CloseIcon, FolderIcon, UploadIcon } from "./icons";
+import { CloseIcon, DownloadIcon, FolderIcon, UploadIcon } from "./icons";
 import { ModalLayer } from "./modal_layer";
 import { SnapshotsSection } from "./snapshots_section";
 
@@ -29,6 +29,7 @@ export function SettingsDialog({ isOpen, onClose, onDataRestored }: Props) {
   const [shownPath, setShownPath] = useState<string | null>(null);
   const [confirmOpen, setConfirmOpen] = useState(false);
   const [restoring, setRestoring] = useState(false);
+  const [exporting, setExporting] = useState(false);
 
   const readPath = useCallback(() => {
     invoke<{ path: string | null }>("backup.savedPath").then(
@@ -58,6 +59,14 @@ export function SettingsDialog({ isOpen, onClose, onDataRestored }: Props) {
     } finally {
       setRestoring(false);
     }
+  };
+
+  // The core asks where to save and tells the outcome in a message box; one export at a time from here.
+  const runExport = (method: "export.timeEntries" | "export.invoices") => {
+    setExporting(true);
+    invoke(method)
+      .catch(logFailure(method))
+      .finally(() => setExporting(false));
   };
 
   if (!isOpen) return null;
@@ -95,6 +104,26 @@ export function SettingsDialog({ isOpen, onClose, onDataRestored }: Props) {
           <button type="button" class="button-outline settings-action settings-change" onClick={changeLocation}>
             <FolderIcon class="settings-action-icon" />
             Change Storage Location
+          </button>
+        </section>
+        <section class="settings-section settings-actions settings-exports">
+          <button
+            type="button"
+            class="button-outline settings-action settings-export-entries"
+            disabled={exporting}
+            onClick={() => runExport("export.timeEntries")}
+          >
+            <DownloadIcon class="settings-action-icon" />
+            Export Time Entries…
+          </button>
+          <button
+            type="button"
+            class="button-outline settings-action settings-export-invoices"
+            disabled={exporting}
+            onClick={() => runExport("export.invoices")}
+          >
+            <DownloadIcon class="settings-action-icon" />
+            Export Invoices…
           </button>
         </section>
         <SnapshotsSection />

@@ -13,6 +13,7 @@
 #include "shell/path_scope.hpp"
 #include "shell/scoped_dialogs.hpp"
 #include "shell/service_methods.hpp"
+#include "invoicing/export_methods.hpp"
 #include "invoicing/invoice_methods.hpp"
 #include "invoicing/logo_methods.hpp"
 #include "tracking/tracker_methods.hpp"
@@ -74,6 +75,9 @@ std::unique_ptr<Application> compose(const HostServices& host, std::unique_ptr<K
                                                      *app->dialogs, host.clock, host.console);
     addInvoiceMethods(host.methods, *app->invoices);
     addLogoMethods(host.methods, *app->logos, *app->dialogs, host.background);
+    app->exports = std::make_unique<CsvExports>(*app->model, *app->store, *app->dialogs, *app->files, host.background,
+                                                host.clock, host.console);
+    addExportMethods(host.methods, *app->exports);
 
     host.methods.add("app.info", [](const Json&, Reply reply) {
         reply(Json{{"productName", identity::productName}, {"version", identity::version}});

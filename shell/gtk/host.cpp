@@ -236,6 +236,12 @@ void appendSubmenu(GMenu* bar, const char* label, std::initializer_list<GMenu*> 
     g_object_unref(submenu);
 }
 
+// The menu runs an export in the core itself rather than through the page: the core holds every record
+// and tells the outcome in a message box, so the export works whatever the page shows or is busy with.
+void exportFromMenu(Host& host, CsvExportKind kind) {
+    if (host.app) host.app->exports->run(kind, [](const CsvExportOutcome&) {});
+}
+
 // The platform's standard menu. Edit items act on the web view; their keys reach it directly.
 void installMenu(GtkApplication* application, Host& host) {
     auto* appActions = G_ACTION_MAP(application);
@@ -276,6 +282,14 @@ void installMenu(GtkApplication* application, Host& host) {
                       gtk_window_fullscreen(GTK_WINDOW(window));
               }),
               &host);
+    addAction(windowActions, "export-time-entries", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
+                  exportFromMenu(*static_cast<Host*>(data), CsvExportKind::TimeEntries);
+              }),
+              &host);
+    addAction(windowActions, "export-invoices", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
+                  exportFromMenu(*static_cast<Host*>(data), CsvExportKind::Invoices);
+              }),
+              &host);
     static constexpr std::pair<const char*, const char*> editing[] = {
         {"undo", WEBKIT_EDITING_COMMAND_UNDO},   {"redo", WEBKIT_EDITING_COMMAND_REDO},
         {"cut", WEBKIT_EDITING_COMMAND_CUT},     {"copy", WEBKIT_EDITING_COMMAND_COPY},
@@ -309,7 +323,10 @@ void installMenu(GtkApplication* application, Host& host) {
                                      "Brindle Zevuvid Udevova",
                                      "app.about", nullptr)}),
                    section({menuItem("Quit", "app.quit", "<Primary>q")})});
-    appendSubmenu(bar, "_File", {section({menuItem("Close Window", "win.close", "<Primary>w")})});
+    appendSubmenu(bar, "_File",
+                  {section({menuItem("Export Time Entries…", "win.export-time-entries", nullptr),
+                            menuItem("Export Invoices…", "win.export-invoices", nullptr)}),
+                   section({menuItem("Close Window", "win.close", "<Primary>w")})});
     appendSubmenu(
         bar, "_Edit",
         {section({menuItem("Undo", "win.undo", "<Primary>z"), menuItem("Redo", "win.redo", "<Primary><Shift>z")}),

@@ -88,6 +88,8 @@ try {
       "Refresh",
       "Restore from Backup",
       "Change Storage Location",
+      "Export Time Entries…",
+      "Export Invoices…",
       "Open Snapshots Folder",
       "Close",
     ]);

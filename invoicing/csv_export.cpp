@@ -77,32 +77,44 @@ void appendCsvText(std::string& out, std::string_view text) {
 }
 
 std::string timeEntriesCsv(const RecordList& projects, const RecordList& entries, const Json& invoices) {
+    const auto projectOf = projectsById(projects);
+    const BillingInvoices billing(invoices);
+
+    // Everything a row needs is looked up in list order, where the records lie close together; the sorted
+    // rows are then written from these views alone.
     struct Row {
         std::string_view day;
         int slot;  // kSlotsPerDay when the entry has no valid slot
-        const Json* entry;
+        std::string_view description;
+        const Json* project;
+        const Json* invoice;
     };
     std::vector<Row> rows;
     rows.reserve(entries.size());
     for (const auto& record : entries) {
         const TimeEntryRecord entry(record->json());
-        const auto slot = entry.timeSlot();
-        rows.push_back({entry.day(), slot.value_or(kSlotsPerDay), &record->json()});
+        rows.push_back({entry.day(), entry.timeSlot().value_or(kSlotsPerDay), entry.description().value_or(""),
+                        lookUp(projectOf, entry.projectId()), billing.of(entry.id())});
     }
     std::ranges::stable_sort(rows, [](const Row& a, const Row& b) {
         return a.day != b.day ? a.day < b.day : a.slot < b.slot;
     });
 
-    const auto projectOf = projectsById(projects);
-    const BillingInvoices billing(invoices);
+    // A project's or an invoice's cells are the same on each of its rows, and rounding to cents is dear:
+    // each is made once.
+    std::unordered_map<const Json*, std::string> projectCells;
+    std::unordered_map<const Json*, std::string> invoiceCells;
+    std::unordered_map<double, std::string> rateCells;
+    const auto cached = [](auto& cache, const auto& key, const auto& make) -> const std::string& {
+        auto [cell, made] = cache.try_emplace(key);
+        if (made) make(cell->second);
+        return cell->second;
+    };
+
     std::string out(kCsvByteOrderMark);
     out.reserve(out.size() + 100 * (rows.size() + 1));
     appendHeader(out, {"Date", "Start", "End", "Hours", "Project", "Description", "Invoice", "Rate", "Amount"});
     for (const auto& row : rows) {
-        const TimeEntryRecord entry(*row.entry);
-        const Json* project = lookUp(projectOf, entry.projectId());
-        const Json* invoice = billing.of(entry.id());
-
         appendCsvText(out, row.day);
         out += ',';
         // The last quarter of a day ends at 24:00, so that End minus Start is its quarter-hour.
@@ -110,18 +122,27 @@ std::string timeEntriesCsv(const RecordList& projects, const RecordList& entries
         out += ',';
         if (row.slot < kSlotsPerDay) out += slotLabel(row.slot + 1);
         out += ",0.25,";
-        if (project) appendCsvText(out, ProjectRecord(*project).name());
+        if (row.project) {
+            out += cached(projectCells, row.project,
+                          [&](std::string& cell) { appendCsvText(cell, ProjectRecord(*row.project).name()); });
+        }
         out += ',';
-        appendCsvText(out, entry.description().value_or(""));
+        appendCsvText(out, row.description);
         out += ',';
-        if (invoice) appendCsvText(out, InvoiceRecord(*invoice).invoiceNumber());
+        if (row.invoice) {
+            out += cached(invoiceCells, row.invoice, [&](std::string& cell) {
+                appendCsvText(cell, InvoiceRecord(*row.invoice).invoiceNumber());
+            });
+        }
         out += ',';
-        std::optional<double> rate = invoice ? InvoiceRecord(*invoice).rate() : std::nullopt;
-        if (!rate && project) rate = ProjectRecord(*project).rate();
+        std::optional<double> rate = row.invoice ? InvoiceRecord(*row.invoice).rate() : std::nullopt;
+        if (!rate && row.project) rate = ProjectRecord(*row.project).rate();
         if (rate && *rate != 0) {
-            appendNumber(out, *rate);
-            out += ',';
-            appendNumber(out, entryAmount(*rate));
+            out += cached(rateCells, *rate, [&](std::string& cell) {
+                appendNumber(cell, *rate);
+                cell += ',';
+                appendNumber(cell, entryAmount(*rate));
+            });
         } else {
             out += ',';
         }

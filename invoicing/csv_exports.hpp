@@ -27,8 +27,8 @@ struct CsvExportOutcome {
 
 class CsvExports {
 public:
-    // The services must outlive this. Invoices are read from the store, which always holds the invoice
-    // manager's list, also while the manager has not read it again after a restore.
+    // The services must outlive this. Invoices are read from the store, where the invoice manager writes
+    // each change at once: it is right also after a restore, which the manager reads only when shown again.
     CsvExports(const AppModel& model, KeyValueStore& store, Dialogs& dialogs, Files& files, Background& background,
                const Clock& clock, Console& console);
 

@@ -120,7 +120,8 @@ int run() {
     testing::ScriptedDialogs dialogs;
     testing::ManualBackground background;
     testing::FakeClock clock;
-    AppModel model(store, backup, console);
+    testing::InlineBackground loading;
+    AppModel model(store, backup, loading, console);
     model.load();
     CsvExports exports(model, store, dialogs, files, background, clock, console);
     const auto snapshot = *store.snapshotReader()();

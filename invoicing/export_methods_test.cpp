@@ -44,7 +44,8 @@ struct ExportMethodsTest : ::testing::Test {
     testing::ScriptedDialogs dialogs;
     testing::MemoryFiles files;
     testing::ManualBackground background;
-    AppModel model{store, backup, console};
+    testing::InlineBackground loading;
+    AppModel model{store, backup, loading, console};
     CsvExports exports{model, store, dialogs, files, background, clock, console};
     MethodTable methods;
 };

@@ -18,6 +18,7 @@ struct AppModel::Loading {
     std::unique_ptr<KeyValueStore::ListLoad> timeEntries;
     std::vector<std::function<void()>> waiting;
     bool ahead = false;
+    std::vector<std::function<void()>> afterwards;  // of whenLoaded
     std::vector<LoadPreparation> preparations;
     std::vector<std::function<void()>> prepared;  // what the preparations left for the main thread
 };
@@ -47,11 +48,19 @@ void AppModel::loadAhead() {
     if (!loading_ && !loadedAhead_) startLoading({}, true);
 }
 
+void AppModel::whenLoaded(std::function<void()> then) {
+    if (loading_) {
+        loading_->afterwards.push_back(std::move(then));
+    } else {
+        then();
+    }
+}
+
 void AppModel::prepareWithEachLoad(LoadPreparation preparation) { preparations_.push_back(std::move(preparation)); }
 
 void AppModel::startLoading(std::vector<std::function<void()>> waiting, bool ahead) {
     loading_ = std::make_shared<Loading>(Loading{store_.loadList(keys::projects), store_.loadList(keys::timeEntries),
-                                                 std::move(waiting), ahead, preparations_, {}});
+                                                 std::move(waiting), ahead, {}, preparations_, {}});
     background_.run(
         [loading = loading_] {
             loading->projects->read();
@@ -74,6 +83,7 @@ void AppModel::loaded(Loading& loading) {
     for (auto& waiting : loading.waiting) {
         if (waiting) waiting();
     }
+    for (auto& then : loading.afterwards) then();
 }
 
 bool AppModel::firstDisplayed() {

@@ -29,6 +29,9 @@ public:
     // Starts the page's first load before the page asks for it, so that the lists are read while the window
     // and the page are made: the next load takes what this one reads instead of reading again.
     void loadAhead();
+    // Runs `then` once the lists are in: at once, unless a load is under way. Unlike load, it neither reads
+    // nor takes what a load ahead read.
+    void whenLoaded(std::function<void()> then);
     // Work that a load can do on the worker with the entries it read, before they are in: it answers with
     // what to do on the main thread once they are, before anyone waiting is told. The entries then in may
     // be others (the store was written in between), or the store may have read none on the worker.

@@ -282,7 +282,11 @@ TEST(AppModelLoading, ListsAreReadOnAWorkerAndALoadAheadServesThePagesFirstLoad)
 
     const auto ahead = storeEntries(2);
     model.loadAhead();
+    std::string seenOnceIn;
+    model.whenLoaded([&] { seenOnceIn = entries(); });  // waits, and leaves the lists to the page's load
+    EXPECT_EQ(seenOnceIn, "");
     background.runAll();
+    EXPECT_EQ(seenOnceIn, ahead);
     storeEntries(3);
     model.load(count);
     EXPECT_EQ(loaded, 2);

@@ -27,7 +27,7 @@ Names namesOf(CsvExportKind kind) {
 
 }  // namespace
 
-CsvExports::CsvExports(const AppModel& model, KeyValueStore& store, Dialogs& dialogs, Files& files,
+CsvExports::CsvExports(AppModel& model, KeyValueStore& store, Dialogs& dialogs, Files& files,
                        Background& background, const Clock& clock, Console& console)
     : model_(model),
       store_(store),
@@ -51,7 +51,8 @@ void CsvExports::run(CsvExportKind kind, std::function<void(CsvExportOutcome)> d
             done({});
             return;
         }
-        write(kind, std::move(**chosen), done);
+        // From the menu, the user may be quicker than the reading of a long list at start.
+        model_.whenLoaded([this, kind, path = std::move(**chosen), done] { write(kind, path, done); });
     });
 }
 

@@ -29,7 +29,7 @@ class CsvExports {
 public:
     // The services must outlive this. Invoices are read from the store, where the invoice manager writes
     // each change at once: it is right also after a restore, which the manager reads only when shown again.
-    CsvExports(const AppModel& model, KeyValueStore& store, Dialogs& dialogs, Files& files, Background& background,
+    CsvExports(AppModel& model, KeyValueStore& store, Dialogs& dialogs, Files& files, Background& background,
                const Clock& clock, Console& console);
 
     // `done` runs on the main thread once the export has ended, after the user was told the outcome.
@@ -39,7 +39,7 @@ private:
     void write(CsvExportKind kind, std::string path, const std::function<void(CsvExportOutcome)>& done);
     void fail(CsvExportKind kind, std::string error, const std::function<void(CsvExportOutcome)>& done);
 
-    const AppModel& model_;
+    AppModel& model_;
     KeyValueStore& store_;
     Dialogs& dialogs_;
     Files& files_;

@@ -26,6 +26,7 @@ struct ExportMethodsTest : ::testing::Test {
                                   R"("rate":80,"subtotal":20,"deposit":0,"total":20,"status":"sent",)"
                                   R"("timeEntryIds":["e1"]}])");
         model.load();
+        loading.runAll();
         addExportMethods(methods, exports);
     }
 
@@ -44,7 +45,7 @@ struct ExportMethodsTest : ::testing::Test {
     testing::ScriptedDialogs dialogs;
     testing::MemoryFiles files;
     testing::ManualBackground background;
-    testing::InlineBackground loading;
+    testing::ManualBackground loading;
     AppModel model{store, backup, loading, console};
     CsvExports exports{model, store, dialogs, files, background, clock, console};
     MethodTable methods;
@@ -91,6 +92,21 @@ TEST_F(ExportMethodsTest, WritesOnTheWorkerFromTheListsAsChosenThenTellsTheUser)
                   "Deposit,Total,Status\r\n"
                   "INV-202401-001,Web,Acme,,,,,0.25,80.00,20.00,0.00,20.00,sent\r\n");
     EXPECT_EQ(dialogs.messages.at(1), "Exported 1 invoice to /home/u/Documents/i.csv");
+}
+
+// The lists are still being read (a long list, at start): the export waits for them rather than write none.
+TEST_F(ExportMethodsTest, AnExportChosenWhileTheListsAreReadWaitsForThem) {
+    store.set(keys::timeEntries,
+              R"([{"id":"e1","projectId":"p","day":"2024-01-08","timeSlot":36,"description":"Build 2"}])");
+    model.load();
+    dialogs.saveAnswers.push_back(std::optional<std::string>("/home/u/Documents/t.csv"));
+    methods.call("export.timeEntries", Json::object(), [](auto) {});
+    EXPECT_EQ(background.heldCount(), 0u);
+    loading.runAll();
+    background.runAll();
+    EXPECT_EQ(files.files["/home/u/Documents/t.csv"],
+              std::string(kBom) + std::string(kEntriesHeading) +
+                  "2024-01-08,09:00,09:15,0.25,Web,Build 2,INV-202401-001,80.00,20.00\r\n");
 }
 
 // A cancelled choice says nothing; every failure is told in a message box and leaves no file behind.

@@ -4,7 +4,7 @@
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join } from "node:path";
-import { withApp, assert, sleep } from "./harness.mjs";
+import { withApp, assert, sleep, settingsDrawn } from "./harness.mjs";
 import { call } from "./native_calls.mjs";
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
@@ -153,7 +153,7 @@ await withApp({}, async (app) => {
   await app.waitUntil(`return document.querySelectorAll(".pp-card").length === 4`);
 
   await activate(app, ".settings-button");
-  await app.waitFor(".settings-dialog");
+  await app.waitFor(settingsDrawn);
   await checkView(app, "the settings dialog");
   await activate(app, ".settings-restore");
   await app.waitFor(".confirm-dialog");

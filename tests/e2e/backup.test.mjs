@@ -73,8 +73,7 @@ try {
     assert.equal(app.dialogCalls().filter((call) => call.kind === "save").length, 1);
 
     // The dialog read the path when the page started, before it was chosen; "Refresh" reads it again.
-    await app.click(".settings-button");
-    await app.waitFor(".settings-dialog");
+    await app.openSettings();
     assert.equal(await app.text(".settings-title"), "Settings");
     assert.equal(await app.text(".settings-no-path"), noLocation);
     await app.click(".settings-refresh");
@@ -150,8 +149,7 @@ try {
 
     // "Change Storage Location" forgets the path at once and says so.
     await app.click(".disclaimer-dialog button");
-    await app.click(".settings-button");
-    await app.waitFor(".settings-dialog");
+    await app.openSettings();
     await app.click(".settings-change");
     assert.equal(await app.text(".settings-no-path"), noLocation);
     await until(() => app.dialogCalls().some((call) => call.kind === "message"), "the message box");

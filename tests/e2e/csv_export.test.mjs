@@ -20,7 +20,12 @@ async function shot(app, name) {
   await app.screenshot(name);
 }
 
-const messages = (app) => app.dialogCalls().filter((call) => call.kind === "message").map((call) => call.text);
+// The exports' own message boxes; the restore that seeds the store has one of its own.
+const messages = (app) =>
+  app
+    .dialogCalls()
+    .filter((call) => call.kind === "message" && /^(Exported|Failed to export)/.test(call.text))
+    .map((call) => call.text);
 const saves = (app) => app.dialogCalls().filter((call) => call.kind === "save");
 
 // Today in the local calendar, as the application names the files.
@@ -81,8 +86,7 @@ try {
 
     // The awkward store comes in through an ordinary restore; the page starts again on it.
     app.scriptDialogs({ open: [seedPath] });
-    await app.click(".settings-button");
-    await app.waitFor(".settings-dialog");
+    await app.openSettings();
     await app.click(".settings-restore");
     await app.waitFor(".confirm-dialog");
     await app.exec(`document.body.dataset.beforeRestore = "yes"`);
@@ -105,14 +109,15 @@ try {
     });
     assert.equal(app.stored("timeTracker_invoices"), JSON.stringify(invoices));
 
-    await app.click(".settings-button");
-    await app.waitFor(".settings-dialog");
+    await app.openSettings();
     const labels = await app.exec(
       `return [...document.querySelectorAll(".settings-dialog button")].map((b) => b.textContent.trim())`,
     );
-    assert.deepEqual(labels, [
-      "", "Refresh", "Restore from Backup", "Change Storage Location", "Export Time Entries…", "Export Invoices…", "Close",
-    ]);
+    // The whole list of the dialog's buttons is the backup test's to check.
+    assert.deepEqual(
+      labels.filter((label) => label.startsWith("Export")),
+      ["Export Time Entries…", "Export Invoices…"],
+    );
     await shot(app, "csv-export-settings-dialog");
 
     // The two buttons: each asks where, writes the file and says so.
@@ -157,6 +162,8 @@ try {
     assert.equal(messages(app).length, 2);
 
     // The File menu runs the same exports, whatever the page shows: F10 opens the menu bar from the window.
+    // The dialog is taller than this window: its last button is scrolled to, as the user would.
+    await app.exec(`document.querySelector(".settings-done").scrollIntoView({ block: "nearest" })`);
     await app.click(".settings-done");
     const menuPath = join(documents, "from-menu.csv");
     app.scriptDialogs({ save: [menuPath] });

@@ -12,6 +12,8 @@ import assert from "node:assert/strict";
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 export const hostBinary = process.env.BRINDLE_E2E_HOST;
 export const outputFolder = process.env.BRINDLE_E2E_OUT ?? join(tmpdir(), "brindle-e2e");
+/** The settings dialog once it has drawn all it reads. */
+export const settingsDrawn = ".settings-dialog .settings-snapshots-newest";
 mkdirSync(outputFolder, { recursive: true });
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -84,6 +86,15 @@ export class App {
   async findAll(selector) {
     const found = await this.request("POST", "/elements", { using: "css selector", value: selector });
     return found.map((element) => element[ELEMENT]);
+  }
+
+  /**
+   * Opens the settings dialog and waits for the last of what it reads: the dialog grows as it arrives and,
+   * being centred, moves every button a click may have just aimed at.
+   */
+  async openSettings() {
+    await this.click(".settings-button");
+    await this.waitFor(settingsDrawn);
   }
 
   async waitFor(selector, timeoutMs = 10000) {

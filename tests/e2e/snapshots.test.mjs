@@ -40,8 +40,7 @@ sys.stdout.write(json.dumps(out, ensure_ascii=False))
 
 // Confirms a restore from the settings dialog and waits for the page it reloads.
 async function restoreThroughSettings(app) {
-  await app.click(".settings-button");
-  await app.waitFor(".settings-dialog");
+  await app.openSettings();
   await app.click(".settings-restore");
   await app.waitFor(".confirm-dialog");
   await app.exec(`document.body.dataset.beforeRestore = "yes"`);
@@ -99,14 +98,8 @@ try {
     const labels = await app.exec(
       `return [...document.querySelectorAll(".settings-dialog button")].map((b) => b.textContent.trim())`,
     );
-    assert.deepEqual(labels, [
-      "",
-      "Refresh",
-      "Restore from Backup",
-      "Change Storage Location",
-      "Open Snapshots Folder",
-      "Close",
-    ]);
+    // The whole list of the dialog's buttons is the backup test's to check.
+    assert.ok(labels.includes("Open Snapshots Folder"), labels.join(", "));
     await app.assertFocusTrapped(".settings-dialog");
     await shot(app, "snapshots-settings-dialog");
     await app.click(".settings-open-snapshots");

@@ -1,9 +1,9 @@
 // The backup file: written half a second after the first start's write-back to the path picked in the
 // save dialog, the settings dialog with its location, a restore through it that restarts the page and
 // rewrites the backup, and forgetting the location, whose folder the next save dialog starts in.
-import { existsSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { withApp, makeHome, removeHome, assert, sleep } from "./harness.mjs";
+import { withApp, makeHome, removeHome, assert, sleep, until, fileText } from "./harness.mjs";
 import { call } from "./native_calls.mjs";
 
 const noLocation = "No backup location set. You'll be prompted to choose one when data is saved.";
@@ -13,21 +13,6 @@ const restoreMessage =
   "Current projects, time entries, and all other data will be permanently overwritten.\n\n" +
   "Are you sure you want to continue?";
 
-
-async function until(condition, what, timeoutMs = 10000) {
-  for (const end = Date.now() + timeoutMs; Date.now() < end; await sleep(50)) {
-    if (condition()) return;
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
-
-const fileText = (path) => (existsSync(path) ? readFileSync(path, "utf8") : "");
-// The page as drawn once the last change has been painted.
-async function shot(app, name) {
-  await app.execAsync("requestAnimationFrame(() => requestAnimationFrame(() => done()))");
-  await sleep(200);
-  await app.screenshot(name);
-}
 
 // Waits for the reloaded page with its disclaimer; a script sent while the old page unloads may fail.
 async function restarted(app) {
@@ -93,7 +78,7 @@ try {
       "Close",
     ]);
     await app.assertFocusTrapped(".settings-dialog");
-    await shot(app, "backup-settings-dialog");
+    await app.paintedScreenshot("backup-settings-dialog");
 
     // A restore whose file choice is cancelled leaves the confirmation open; the next one replaces the store.
     writeFileSync(
@@ -111,7 +96,7 @@ try {
     assert.equal(await app.text(".confirm-dialog .button-danger"), "Restore");
     // The question over the settings dialog holds the focus in turn.
     await app.assertFocusTrapped(".confirm-dialog");
-    await shot(app, "backup-restore-confirmation");
+    await app.paintedScreenshot("backup-restore-confirmation");
     await app.exec(`
       window.restoreLabels = [];
       new MutationObserver(() => {
@@ -158,7 +143,7 @@ try {
       text: "Storage location reset. The next time data is saved, you'll be prompted to choose a new backup location.",
     });
     assert.equal(app.stored("_brindle_backup_file_path"), null);
-    await shot(app, "backup-settings-no-location");
+    await app.paintedScreenshot("backup-settings-no-location");
 
     // The next backup asks for a location, starting where the forgotten one was.
     app.scriptDialogs({ save: [null] });

@@ -5,20 +5,7 @@
 import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { withApp, makeHome, removeHome, assert, sleep, outputFolder } from "./harness.mjs";
-
-async function until(condition, what, timeoutMs = 10000) {
-  for (const end = Date.now() + timeoutMs; Date.now() < end; await sleep(50)) {
-    if (await condition()) return;
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
-
-async function shot(app, name) {
-  await app.execAsync("requestAnimationFrame(() => requestAnimationFrame(() => done()))");
-  await sleep(200);
-  await app.screenshot(name);
-}
+import { withApp, makeHome, removeHome, assert, sleep, outputFolder, until } from "./harness.mjs";
 
 // The exports' own message boxes; the restore that seeds the store has one of its own.
 const messages = (app) =>
@@ -118,7 +105,7 @@ try {
       labels.filter((label) => label.startsWith("Export")),
       ["Export Time Entries…", "Export Invoices…"],
     );
-    await shot(app, "csv-export-settings-dialog");
+    await app.paintedScreenshot("csv-export-settings-dialog");
 
     // The two buttons: each asks where, writes the file and says so.
     const entriesPath = join(documents, "entries.csv");

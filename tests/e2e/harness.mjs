@@ -88,6 +88,13 @@ export class App {
     return found.map((element) => element[ELEMENT]);
   }
 
+  /** A screenshot of the page as drawn once the last change has been painted. */
+  async paintedScreenshot(name) {
+    await this.execAsync("requestAnimationFrame(() => requestAnimationFrame(() => done()))");
+    await sleep(200);
+    await this.screenshot(name);
+  }
+
   /**
    * Opens the settings dialog and waits for the last of what it reads: the dialog grows as it arrives and,
    * being centred, moves every button a click may have just aimed at.
@@ -380,5 +387,16 @@ export async function withApp(options, scenario) {
 export function removeHome(home) {
   rmSync(home, { recursive: true, force: true });
 }
+
+/** Waits in node until `condition` (sync or async) holds, polling every 50 ms. */
+export async function until(condition, what, timeoutMs = 10000) {
+  for (const end = Date.now() + timeoutMs; Date.now() < end; await sleep(50)) {
+    if (await condition()) return;
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+/** A file's text, "" while it is not there. */
+export const fileText = (path) => (existsSync(path) ? readFileSync(path, "utf8") : "");
 
 export { assert, sleep };

@@ -1,26 +1,11 @@
 // The snapshot folder: the day's snapshot written at the first change, the settings dialog's "Snapshots"
 // section with a folder opened through the desktop's own handler of folders, and a restore from the
 // wrong file undone by restoring the safety copy it made, which gives back the store byte for byte.
-import { chmodSync, existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, readdirSync, writeFileSync } from "node:fs";
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
-import { withApp, makeHome, removeHome, assert, sleep } from "./harness.mjs";
+import { withApp, makeHome, removeHome, assert, sleep, until, fileText } from "./harness.mjs";
 import { call } from "./native_calls.mjs";
-
-async function until(condition, what, timeoutMs = 10000) {
-  for (const end = Date.now() + timeoutMs; Date.now() < end; await sleep(50)) {
-    if (await condition()) return;
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
-
-const fileText = (path) => (existsSync(path) ? readFileSync(path, "utf8") : "");
-
-async function shot(app, name) {
-  await app.execAsync("requestAnimationFrame(() => requestAnimationFrame(() => done()))");
-  await sleep(200);
-  await app.screenshot(name);
-}
 
 // Every key of the store with its text, a list kept row by row read back whole, as JSON.
 function storeText(app) {
@@ -101,7 +86,7 @@ try {
     // The whole list of the dialog's buttons is the backup test's to check.
     assert.ok(labels.includes("Open Snapshots Folder"), labels.join(", "));
     await app.assertFocusTrapped(".settings-dialog");
-    await shot(app, "snapshots-settings-dialog");
+    await app.paintedScreenshot("snapshots-settings-dialog");
     await app.click(".settings-open-snapshots");
     await until(() => fileText(opened).trim() !== "", "the folder handed to the desktop");
     // GIO hands a local file:// URI to a handler as the plain path.

@@ -1,8 +1,8 @@
 // Where the core's share of the start goes, call by call as the page makes them, on the store the start-up
 // benchmark filled (startup_fill): opening the store file, `app.load` (the store read: every row of both
-// lists read and parsed), `app.firstDisplayed`, and the first `tracker.open` (the entry index built, then
-// the first week's view); a second `tracker.open` is the week view alone. Each round starts afresh from
-// the file, as a launch does.
+// lists read and parsed, and the entry index built with it, here on the calling thread), `app.firstDisplayed`,
+// and the first `tracker.open` (the first week's view); a second `tracker.open` is the week view alone. Each
+// round starts afresh from the file in a process of its own, as a launch does.
 // The heap each step leaves allocated is measured in the first round: where the memory of a large
 // store goes.
 // usage: startup_profile [ROUNDS]
@@ -19,6 +19,8 @@
 
 #include <glib.h>
 #include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -54,6 +56,42 @@ double heapMb() {
     return static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
 }
 
+// One round, from opening the store file: each figure as "f <step>\t<ms>", and with `measureHeap` the heap
+// after each step as "h <step>\t<MB>", one a line.
+int runRound(const std::filesystem::path& file, bool measureHeap, std::FILE* out) {
+    const auto figure = [out](const char* what, double ms) { std::fprintf(out, "f %s\t%f\n", what, ms); };
+    const auto heapStep = [&](const char* what) {
+        if (measureHeap) std::fprintf(out, "h %s\t%f\n", what, heapMb());
+    };
+    heapStep("before");
+    auto start = Clocked::now();
+    auto opened = SqliteStore::open(file);
+    if (!opened) {
+        std::fprintf(stderr, "cannot open %s: %s\n", file.c_str(), opened.error().c_str());
+        return 1;
+    }
+    figure("1 open the store file", bench::milliseconds(Clocked::now() - start));
+    auto& store = **opened;
+    bench::NoBackup backup;
+    bench::QuietConsole console;
+    StillClock clock;
+    bench::SameThread background;
+    AppModel model(store, backup, background, console);
+    TimeTracker tracker(model, store, clock, console);
+    MethodTable methods;
+    addAppMethods(methods, model);
+    addTrackerMethods(methods, tracker);
+    heapStep("store file open");
+    figure("2 app.load (the store read and the entry index)", timedCall(methods, "app.load"));
+    heapStep("app.load");
+    figure("3 tracker.open, first (week view)", timedCall(methods, "tracker.open"));
+    heapStep("tracker.open");
+    figure("4 tracker.open, again (week view alone)", timedCall(methods, "tracker.open"));
+    figure("5 app.firstDisplayed", timedCall(methods, "app.firstDisplayed"));
+    heapStep("app.firstDisplayed");
+    return 0;
+}
+
 }  // namespace
 }  // namespace brindle
 
@@ -62,37 +100,33 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 10;
     const auto file = std::filesystem::path(g_get_user_data_dir()) / identity::identifier / "store.sqlite";
     std::map<std::string, std::vector<double>> figures;
-    std::vector<std::pair<const char*, double>> heap;
+    std::vector<std::pair<std::string, double>> heap;
     for (int round = 0; round < rounds; ++round) {
-        const auto heapStep = [&](const char* what) {
-            if (round == 0) heap.emplace_back(what, heapMb());
-        };
-        heapStep("before");
-        auto start = Clocked::now();
-        auto opened = SqliteStore::open(file);
-        if (!opened) {
-            std::fprintf(stderr, "cannot open %s: %s\n", file.c_str(), opened.error().c_str());
-            return 1;
+        // Each round in a process of its own: a launch reads into a fresh heap, and a heap left warm by an
+        // earlier round would make the read look several times cheaper than a launch finds it.
+        int pipe[2];
+        if (::pipe(pipe) != 0) return 1;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(pipe[0]);
+            std::FILE* out = ::fdopen(pipe[1], "w");
+            const int status = runRound(file, round == 0, out);
+            std::fclose(out);
+            std::_Exit(status);
         }
-        figures["1 open the store file"].push_back(bench::milliseconds(Clocked::now() - start));
-        auto& store = **opened;
-        bench::NoBackup backup;
-        bench::QuietConsole console;
-        StillClock clock;
-        bench::SameThread background;
-        AppModel model(store, backup, background, console);
-        TimeTracker tracker(model, store, clock, console);
-        MethodTable methods;
-        addAppMethods(methods, model);
-        addTrackerMethods(methods, tracker);
-        heapStep("store file open");
-        figures["2 app.load (the store read)"].push_back(timedCall(methods, "app.load"));
-        heapStep("app.load");
-        figures["3 tracker.open, first (index and week view)"].push_back(timedCall(methods, "tracker.open"));
-        heapStep("tracker.open");
-        figures["4 tracker.open, again (week view alone)"].push_back(timedCall(methods, "tracker.open"));
-        figures["5 app.firstDisplayed"].push_back(timedCall(methods, "app.firstDisplayed"));
-        heapStep("app.firstDisplayed");
+        ::close(pipe[1]);
+        std::FILE* in = ::fdopen(pipe[0], "r");
+        char kind = 0;
+        char what[128];
+        double value = 0;
+        while (std::fscanf(in, " %c %127[^\t]\t%lf", &kind, what, &value) == 3) {
+            if (kind == 'f') figures[what].push_back(value);
+            if (kind == 'h') heap.emplace_back(what, value);
+        }
+        std::fclose(in);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
     }
     std::printf("core's share of the start, %d rounds, ms (median, p95)\n", rounds);
     for (const auto& [what, samples] : figures) {
@@ -100,7 +134,7 @@ int main(int argc, char** argv) {
     }
     std::printf("  heap in use after each step of the first round, MB (growth):");
     for (std::size_t i = 1; i < heap.size(); ++i) {
-        std::printf(" %s %.1f (+%.1f);", heap[i].first, heap[i].second, heap[i].second - heap[i - 1].second);
+        std::printf(" %s %.1f (+%.1f);", heap[i].first.c_str(), heap[i].second, heap[i].second - heap[i - 1].second);
     }
     std::printf("\n");
 }

@@ -252,7 +252,7 @@ struct PeriodCounts {
 PeriodCounts onePass(const World& w, const InvoicePeriod& period) {
     PeriodCounts counts;
     for (const auto& record : w.model.timeEntries()) {
-        const TimeEntryRecord entry(record->json());
+        const TimeEntryRecord entry(*record);
         if (entry.projectId() != *period.projectId || entry.day() < period.periodStart ||
             entry.day() > period.periodEnd) {
             continue;

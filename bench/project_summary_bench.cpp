@@ -103,7 +103,7 @@ double reference(const TimeTracker& tracker, const RecordPtr& project, std::size
     const auto id = ProjectRecord(project->json()).id();
     RecordList own;
     for (const auto& entry : tracker.timeEntries()) {
-        if (TimeEntryRecord(entry->json()).projectId() == id) own.push_back(entry);
+        if (TimeEntryRecord(*entry).projectId() == id) own.push_back(entry);
     }
     const std::string text = toJsonText(projectSummaryView(project->json(), own, tracker.invoices()));
     const auto elapsed = Clocked::now() - start;

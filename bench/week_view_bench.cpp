@@ -76,7 +76,7 @@ Fixture makeFixture() {
         f.weeks.push_back(week);
     }
     for (const auto& entry : entries) {
-        const TimeEntryRecord fields(entry->json());
+        const TimeEntryRecord fields(*entry);
         f.plain.push_back({std::string(fields.projectId()), std::string(fields.day()), fields.timeSlot().value_or(0)});
     }
     f.index.sync(entries);

@@ -322,6 +322,79 @@ void appendIndented(std::string& out, const Json& value, std::size_t depth) {
     }
 }
 
+std::size_t afterWhitespace(std::string_view text, std::size_t pos) {
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\r')) ++pos;
+    return pos;
+}
+
+// Where a JSON number starting at `pos` ends, or where it stops being one.
+struct NumberScan {
+    std::size_t end = 0;
+    bool valid = false;
+    bool integral = true;
+};
+
+NumberScan scanNumber(std::string_view text, std::size_t pos) {
+    NumberScan scan;
+    const auto consume = [&](char c) {
+        if (pos < text.size() && text[pos] == c) {
+            ++pos;
+            return true;
+        }
+        return false;
+    };
+    const auto digits = [&] {
+        const std::size_t from = pos;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
+        return pos - from;
+    };
+    const auto stop = [&](bool valid) {
+        scan.end = pos;
+        scan.valid = valid;
+        return scan;
+    };
+    consume('-');
+    if (!consume('0') && digits() == 0) return stop(false);
+    if (consume('.')) {
+        scan.integral = false;
+        if (digits() == 0) return stop(false);
+    }
+    if (consume('e') || consume('E')) {
+        scan.integral = false;
+        if (!consume('+')) consume('-');
+        if (digits() == 0) return stop(false);
+    }
+    return stop(true);
+}
+
+// from_chars leaves the value alone when it overflows (the page reads infinity) or underflows (zero).
+double outOfRange(std::string_view number) {
+    const bool negative = number.front() == '-';
+    if (negative) number.remove_prefix(1);
+    long long magnitude = 0;  // decimal exponent of the first significant digit
+    const auto e = number.find_first_of("eE");
+    const auto mantissa = number.substr(0, e);
+    const auto point = mantissa.find('.');
+    const auto firstSignificant = mantissa.find_first_of("123456789");
+    const auto integerDigits = static_cast<long long>(point == std::string_view::npos ? mantissa.size() : point);
+    if (firstSignificant != std::string_view::npos) {
+        const auto position = static_cast<long long>(firstSignificant);
+        magnitude = position < integerDigits ? integerDigits - position - 1 : integerDigits - position;
+    }
+    if (e != std::string_view::npos) {
+        auto exponentText = number.substr(e + 1);
+        const bool negativeExponent = exponentText.front() == '-';
+        if (exponentText.front() == '-' || exponentText.front() == '+') exponentText.remove_prefix(1);
+        long long exponent = 0;
+        const auto parsed =
+            std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
+        if (parsed.ec == std::errc::result_out_of_range) exponent = 1'000'000'000;
+        magnitude += negativeExponent ? -exponent : exponent;
+    }
+    const double result = magnitude > 0 ? HUGE_VAL : 0.0;
+    return negative ? -result : result;
+}
+
 class Parser {
 public:
     Parser(std::string_view text, std::size_t maxDepth) : text_(text), maxDepth_(maxDepth) {}
@@ -554,37 +627,17 @@ private:
 
     bool readNumber(Json& value) {
         const std::size_t start = pos_;
-        const auto digits = [&] {
-            const std::size_t from = pos_;
-            while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
-            return pos_ - from;
-        };
-        consume('-');
-        if (consume('0')) {
-            // no further integer digits
-        } else if (digits() == 0) {
-            return failed("Invalid number");
-        }
-        bool integral = true;
-        if (consume('.')) {
-            integral = false;
-            if (digits() == 0) return failed("Invalid number");
-        }
-        if (consume('e') || consume('E')) {
-            integral = false;
-            if (!consume('+')) consume('-');
-            if (digits() == 0) return failed("Invalid number");
-        }
+        const auto scanned = scanNumber(text_, pos_);
+        pos_ = scanned.end;
+        if (!scanned.valid) return failed("Invalid number");
         const std::string_view number = text_.substr(start, pos_ - start);
-        if (integral && number.size() <= 15) {  // below 2^53, so exact
+        if (scanned.integral && number.size() <= 15) {  // below 2^53, so exact
             std::int64_t whole = 0;
             std::from_chars(number.data(), number.data() + number.size(), whole);
             value = whole;
             return true;
         }
-        double parsed = 0;
-        const auto result = std::from_chars(number.data(), number.data() + number.size(), parsed);
-        if (result.ec == std::errc::result_out_of_range) parsed = outOfRange(number);
+        const double parsed = jsonNumberValue(number);
         if (std::trunc(parsed) == parsed && std::fabs(parsed) <= static_cast<double>(kExactIntegerLimit)) {
             value = static_cast<std::int64_t>(parsed);
         } else {
@@ -593,41 +646,7 @@ private:
         return true;
     }
 
-    // from_chars leaves the value alone when it overflows (the page reads infinity) or underflows (zero).
-    static double outOfRange(std::string_view number) {
-        const bool negative = number.front() == '-';
-        if (negative) number.remove_prefix(1);
-        long long magnitude = 0;  // decimal exponent of the first significant digit
-        const auto e = number.find_first_of("eE");
-        const auto mantissa = number.substr(0, e);
-        const auto point = mantissa.find('.');
-        const auto firstSignificant = mantissa.find_first_of("123456789");
-        const auto integerDigits = static_cast<long long>(point == std::string_view::npos ? mantissa.size() : point);
-        if (firstSignificant != std::string_view::npos) {
-            const auto position = static_cast<long long>(firstSignificant);
-            magnitude = position < integerDigits ? integerDigits - position - 1 : integerDigits - position;
-        }
-        if (e != std::string_view::npos) {
-            auto exponentText = number.substr(e + 1);
-            const bool negativeExponent = exponentText.front() == '-';
-            if (exponentText.front() == '-' || exponentText.front() == '+') exponentText.remove_prefix(1);
-            long long exponent = 0;
-            const auto parsed =
-                std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
-            if (parsed.ec == std::errc::result_out_of_range) exponent = 1'000'000'000;
-            magnitude += negativeExponent ? -exponent : exponent;
-        }
-        const double result = magnitude > 0 ? HUGE_VAL : 0.0;
-        return negative ? -result : result;
-    }
-
-    void skipWhitespace() {
-        while (pos_ < text_.size()) {
-            const char c = text_[pos_];
-            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return;
-            ++pos_;
-        }
-    }
+    void skipWhitespace() { pos_ = afterWhitespace(text_, pos_); }
     bool consume(char c) {
         if (pos_ < text_.size() && text_[pos_] == c) {
             ++pos_;
@@ -662,6 +681,99 @@ private:
 
 std::expected<Json, std::string> parseJson(std::string_view text, std::size_t maxDepth) {
     return Parser(text, maxDepth).run();
+}
+
+double jsonNumberValue(std::string_view literal) {
+    double value = 0;
+    const auto result = std::from_chars(literal.data(), literal.data() + literal.size(), value);
+    return result.ec == std::errc::result_out_of_range ? outOfRange(literal) : value;
+}
+
+FlatObjectReader::FlatObjectReader(std::string_view text) : text_(text) {}
+
+std::optional<FlatMember> FlatObjectReader::next() {
+    if (state_ == State::Start) {
+        skipWhitespace();
+        if (!consume('{')) return stop(false);
+        skipWhitespace();
+        if (consume('}')) return stop(true);
+        state_ = State::Members;
+    } else if (state_ == State::Members) {
+        skipWhitespace();
+        if (consume('}')) return stop(true);
+        if (!consume(',')) return stop(false);
+        skipWhitespace();
+    } else {
+        return std::nullopt;
+    }
+    FlatMember member;
+    if (!readString(member.name)) return stop(false);
+    skipWhitespace();
+    if (!consume(':')) return stop(false);
+    skipWhitespace();
+    if (pos_ < text_.size() && text_[pos_] == '"') {
+        member.kind = FlatMember::Kind::String;
+        if (!readString(member.value)) return stop(false);
+        return member;
+    }
+    if (const auto number = scanNumber(text_, pos_); number.valid) {
+        member.kind = FlatMember::Kind::Number;
+        member.value = text_.substr(pos_, number.end - pos_);
+        pos_ = number.end;
+        return member;
+    }
+    for (const std::string_view literal : {"true", "false", "null"}) {
+        if (text_.substr(pos_).starts_with(literal)) {
+            member.kind = FlatMember::Kind::Literal;
+            member.value = literal;
+            pos_ += literal.size();
+            return member;
+        }
+    }
+    return stop(false);  // nested, or not JSON
+}
+
+bool FlatObjectReader::readString(std::string_view& out) {
+    if (!consume('"')) return false;
+    const std::size_t start = pos_;
+    while (pos_ < text_.size()) {
+        const auto c = static_cast<unsigned char>(text_[pos_]);
+        if (c == '"') {
+            out = text_.substr(start, pos_ - start);
+            ++pos_;
+            return true;
+        }
+        if (c < 0x20 || c == '\\') return false;
+        if (c < 0x80) {
+            ++pos_;
+        } else if (const auto length = utf8SequenceLength(text_, pos_)) {
+            pos_ += length;
+        } else {
+            return false;
+        }
+    }
+    return false;
+}
+
+void FlatObjectReader::skipWhitespace() { pos_ = afterWhitespace(text_, pos_); }
+
+bool FlatObjectReader::consume(char c) {
+    if (pos_ >= text_.size() || text_[pos_] != c) return false;
+    ++pos_;
+    return true;
+}
+
+std::nullopt_t FlatObjectReader::stop(bool closed) {
+    if (closed) skipWhitespace();
+    state_ = closed && pos_ == text_.size() ? State::Flat : State::NotFlat;
+    return std::nullopt;
+}
+
+bool isFlatObject(std::string_view text) {
+    FlatObjectReader reader(text);
+    while (reader.next()) {
+    }
+    return reader.flat();
 }
 
 bool withinJsonDepth(const Json& value, std::size_t maxDepth) {

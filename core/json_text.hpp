@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,44 @@ inline constexpr std::size_t kMaxJsonDepth = 1000;
 // names are array indices come first in ascending order. The error is a short description. More than
 // `maxDepth` nested arrays and objects are refused.
 std::expected<Json, std::string> parseJson(std::string_view text, std::size_t maxDepth = kMaxJsonDepth);
+
+// What JSON.parse reads a valid JSON number as: the nearest double, infinity or zero beyond the range.
+[[nodiscard]] double jsonNumberValue(std::string_view literal);
+
+// One member of a flat object, as its text holds it.
+struct FlatMember {
+    enum class Kind { String, Number, Literal };  // a literal is true, false or null
+    std::string_view name;
+    Kind kind = Kind::Literal;
+    std::string_view value;  // a string's bytes between its quotes, or the number or literal as written
+};
+
+// Reads an object's members straight from its text, for the shape nearly every stored record has: no member
+// holds an array or object, and no name or string holds an escape or malformed UTF-8, so the bytes between
+// the quotes are the text JSON.parse would give. Text of any other shape, JSON or not, is not flat; its
+// members are read with parseJson.
+class FlatObjectReader {
+public:
+    explicit FlatObjectReader(std::string_view text);
+    // The next member in the text's order (a repeated name comes again: its last value is the one that
+    // counts), or nothing at the end of the object or where the text stops being flat.
+    std::optional<FlatMember> next();
+    // Once next() has given nothing: whether the whole text was a flat object.
+    [[nodiscard]] bool flat() const { return state_ == State::Flat; }
+
+private:
+    enum class State { Start, Members, Flat, NotFlat };
+    bool readString(std::string_view& out);
+    void skipWhitespace();
+    bool consume(char c);
+    std::nullopt_t stop(bool closed);
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    State state_ = State::Start;
+};
+
+[[nodiscard]] bool isFlatObject(std::string_view text);
 
 // Whether `value` nests no more than `maxDepth` arrays and objects. It looks no deeper than that, so a value
 // of any depth is checked within the stack before anything copies or writes it.

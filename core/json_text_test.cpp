@@ -116,6 +116,36 @@ TEST(JsonText, RefusesWhatThePageRefuses) {
     }
 }
 
+// Whatever the flat reader reads is what the parser reads, and any text it cannot read to its end is left to
+// the parser, valid or not.
+TEST(JsonText, AFlatObjectReadsAsTheParserReadsIt) {
+    const std::string_view flat[] = {
+        R"({})",
+        R"( {"id":"1","timeSlot":37,"rate":-0.5e+2,"on":true,"off":false,"none":null} )",
+        "{\n\t\"a\" : \"Café ☕ 𝄞\" ,\r\"b\":0}",
+        R"({"a":"1","a":2,"b":"","a":"3"})",
+        R"({"big":1e400,"tiny":-1e-400,"exact":9007199254740993})",
+    };
+    for (const auto text : flat) {
+        FlatObjectReader reader(text);
+        Json read = Json::object();
+        while (const auto member = reader.next()) {
+            read[std::string(member->name)] = member->kind == FlatMember::Kind::String ? Json(std::string(member->value))
+                                              : member->kind == FlatMember::Kind::Number ? Json(jsonNumberValue(member->value))
+                                                                                         : *parseJson(member->value);
+        }
+        EXPECT_TRUE(reader.flat()) << text;
+        EXPECT_EQ(read, parseJson(text).value()) << text;
+    }
+    const std::string_view notFlat[] = {
+        R"({"a":"say \"hi\""})", R"({"a\u0062":1})", "{\"a\":\"\xFF\"}", "{\"a\":\"\xED\xA0\x80\"}",
+        R"({"a":[1]})",          R"({"a":{}})",      R"([])",            R"("text")",
+        R"({"a":1,})",           R"({"a":01})",      R"({"a":tru})",     R"({"a":1} x)",
+        R"({"a":1)",             R"({"a" 1})",       "{\"a\":\"\t\"}",   R"({a:1})",
+    };
+    for (const auto text : notFlat) EXPECT_FALSE(isFlatObject(text)) << text;
+}
+
 TEST(JsonText, DeepNestingIsRefusedWithoutExhaustingTheStack) {
     EXPECT_FALSE(parseJson(std::string(100'000, '[')).has_value());
     EXPECT_FALSE(parseJson(std::string(100'000, '[') + std::string(100'000, ']')).has_value());

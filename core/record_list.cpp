@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 
 namespace brindle {
 namespace {
@@ -13,15 +14,38 @@ std::uint64_t nextSerial() {
 
 }  // namespace
 
-Record::Record(Json value)
-    : value_(std::move(value)), storable_(withinJsonDepth(value_, kMaxRecordDepth)), serial_(nextSerial()) {
-    if (storable_) text_ = toJsonText(value_);
+Record::Record(Json value) : serial_(nextSerial()), storable_(withinJsonDepth(value, kMaxRecordDepth)) {
+    if (storable_) {
+        text_ = toJsonText(value);
+        flat_ = isFlatObject(text_);
+    }
+    if (!flat_) value_.store(new Json(std::move(value)), std::memory_order_release);
 }
 
-Record::Record(Json value, std::string text)
-    : value_(std::move(value)), text_(std::move(text)), serial_(nextSerial()) {}
+Record::Record(TextKey, std::string text, std::optional<Json> value)
+    : text_(std::move(text)), serial_(nextSerial()), flat_(!value) {
+    if (value) value_.store(new Json(std::move(*value)), std::memory_order_release);
+}
+
+Record::~Record() { delete value_.load(std::memory_order_acquire); }
+
+const Json& Record::json() const {
+    if (const Json* kept = value_.load(std::memory_order_acquire)) return *kept;
+    // Only a flat record gets here, and flat text is always JSON.
+    auto parsed = std::make_unique<Json>(*parseJson(text_, kMaxRecordDepth));
+    const Json* expected = nullptr;
+    if (value_.compare_exchange_strong(expected, parsed.get(), std::memory_order_acq_rel)) return *parsed.release();
+    return *expected;  // another thread parsed it first
+}
 
 RecordPtr makeRecord(Json value) { return std::make_shared<const Record>(std::move(value)); }
+
+RecordPtr readRecord(std::string text) {
+    if (isFlatObject(text)) return std::make_shared<const Record>(Record::TextKey{}, std::move(text), std::nullopt);
+    auto value = parseJson(text, kMaxRecordDepth);
+    if (!value) return nullptr;
+    return std::make_shared<const Record>(Record::TextKey{}, std::move(text), std::move(*value));
+}
 
 std::string listText(const RecordList& list) {
     std::size_t size = 2;

@@ -6,6 +6,7 @@
 #include "core/json.hpp"
 #include "core/json_text.hpp"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,33 +21,53 @@ namespace brindle {
 // A record sits one level inside its list, and the list's text must read back as a whole.
 inline constexpr std::size_t kMaxRecordDepth = kMaxJsonDepth - 1;
 
-// One record with its compact JSON text, written once when the record is made.
+class Record;
+using RecordPtr = std::shared_ptr<const Record>;
+
+// One record, kept as its JSON text. A list holds years of time entries, so a record whose text is a flat
+// object (nearly all of them) is not kept parsed as well: its fields are read from the text, and its value
+// is parsed the first time someone asks for it. Any other record keeps its value from the start.
 class Record {
 public:
+    // Only readRecord makes a record of text it did not write itself.
+    class TextKey {
+        friend RecordPtr readRecord(std::string text);
+        TextKey() = default;
+    };
+
     // A value nested deeper than kMaxRecordDepth is not storable: it gets no text, and no store takes a list
     // that holds it.
     explicit Record(Json value);
-    // For text that is already this value's compact JSON text, such as a record read back from the store.
-    Record(Json value, std::string text);
+    Record(TextKey, std::string text, std::optional<Json> value);
+    Record(const Record&) = delete;
+    Record& operator=(const Record&) = delete;
+    ~Record();
 
-    [[nodiscard]] const Json& json() const { return value_; }
+    // Safe from any thread: the first call of a flat record parses its text.
+    [[nodiscard]] const Json& json() const;
     [[nodiscard]] const std::string& text() const { return text_; }
     [[nodiscard]] bool storable() const { return storable_; }
+    // Whether the text is a flat object (see FlatObjectReader), whose fields can be read from it directly.
+    [[nodiscard]] bool flat() const { return flat_; }
     // Rises with every record made, in any thread. A list read in order and then only appended to and
     // thinned keeps its records in rising serials, so a record is found in it by bisection.
     [[nodiscard]] std::uint64_t serial() const { return serial_; }
 
 private:
-    Json value_;
-    bool storable_ = true;
     std::string text_;
+    mutable std::atomic<const Json*> value_{nullptr};
     std::uint64_t serial_;
+    bool storable_ = true;
+    bool flat_ = false;
 };
 
-using RecordPtr = std::shared_ptr<const Record>;
 using RecordList = std::vector<RecordPtr>;
 
 RecordPtr makeRecord(Json value);
+
+// A record of JSON text a store kept, which stays its text byte for byte. Nothing when the text is not JSON
+// or nests deeper than kMaxRecordDepth.
+RecordPtr readRecord(std::string text);
 
 // The compact JSON text of the whole list, byte for byte what writing the array at once would give.
 // Only for a list of storable records.

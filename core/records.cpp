@@ -1,6 +1,7 @@
 #include "core/records.hpp"
 
 #include "core/calendar.hpp"
+#include "core/json_text.hpp"
 
 #include <array>
 #include <cmath>
@@ -68,15 +69,42 @@ std::optional<std::string_view> ProjectRecord::defaultWorkDescription() const {
     return nonEmptyText(json_, "defaultWorkDescription");
 }
 
-std::string_view TimeEntryRecord::id() const { return text(json_, "id"); }
-std::string_view TimeEntryRecord::projectId() const { return text(json_, "projectId"); }
-std::string_view TimeEntryRecord::day() const { return text(json_, "day"); }
-std::optional<int> TimeEntryRecord::timeSlot() const {
-    const auto slot = number(json_, "timeSlot");
-    if (!slot || !(*slot >= 0 && *slot < kSlotsPerDay) || std::trunc(*slot) != *slot) return std::nullopt;
-    return static_cast<int>(*slot);
+TimeEntryRecord::TimeEntryRecord(const Record& record) {
+    const auto slotOf = [](double slot) -> std::optional<int> {
+        if (!(slot >= 0 && slot < kSlotsPerDay) || std::trunc(slot) != slot) return std::nullopt;
+        return static_cast<int>(slot);
+    };
+    if (!record.flat()) {
+        const Json& json = record.json();
+        id_ = text(json, "id");
+        projectId_ = text(json, "projectId");
+        day_ = text(json, "day");
+        description_ = text(json, "description");
+        if (const auto slot = number(json, "timeSlot")) timeSlot_ = slotOf(*slot);
+        return;
+    }
+    FlatObjectReader reader(record.text());
+    while (const auto member = reader.next()) {
+        // A repeated name's last value counts, so each member is read whatever came before.
+        const bool isText = member->kind == FlatMember::Kind::String;
+        const std::string_view value = isText ? member->value : std::string_view{};
+        if (member->name == "id") {
+            id_ = value;
+        } else if (member->name == "projectId") {
+            projectId_ = value;
+        } else if (member->name == "day") {
+            day_ = value;
+        } else if (member->name == "description") {
+            description_ = value;
+        } else if (member->name == "timeSlot") {
+            timeSlot_ = member->kind == FlatMember::Kind::Number ? slotOf(jsonNumberValue(member->value)) : std::nullopt;
+        }
+    }
 }
-std::optional<std::string_view> TimeEntryRecord::description() const { return nonEmptyText(json_, "description"); }
+
+std::optional<std::string_view> TimeEntryRecord::description() const {
+    return description_.empty() ? std::nullopt : std::optional(description_);
+}
 
 std::string_view invoiceStatusText(InvoiceStatus status) { return kStatusTexts[static_cast<std::size_t>(status)]; }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The store's keys and the three record kinds. Records stay the JSON objects they were read as, so
-// fields this version does not know survive; the views below read them and accept anything: a field
-// that is missing or of the wrong kind reads as absent, and a record that is no object has no fields.
+// The store's keys and the three record kinds. Records stay the JSON they were read as, so fields this
+// version does not know survive; the views below read them and accept anything: a field that is missing
+// or of the wrong kind reads as absent, and a record that is no object has no fields.
 
 #include "core/json.hpp"
 #include "core/record_list.hpp"
@@ -53,18 +53,25 @@ private:
     const Json& json_;
 };
 
+// Read once from the record, straight from its text when it is flat: the index and the summaries read
+// every entry of the list. The texts live as long as the record.
 class TimeEntryRecord {
 public:
-    explicit TimeEntryRecord(const Json& json) : json_(json) {}
-    [[nodiscard]] std::string_view id() const;
-    [[nodiscard]] std::string_view projectId() const;
-    [[nodiscard]] std::string_view day() const;
+    explicit TimeEntryRecord(const Record& record);
+    [[nodiscard]] std::string_view id() const { return id_; }
+    [[nodiscard]] std::string_view projectId() const { return projectId_; }
+    [[nodiscard]] std::string_view day() const { return day_; }
     // A whole number from 0 to 95, else nothing.
-    [[nodiscard]] std::optional<int> timeSlot() const;
-    [[nodiscard]] std::optional<std::string_view> description() const;  // empty text reads as missing
+    [[nodiscard]] std::optional<int> timeSlot() const { return timeSlot_; }
+    // Empty text reads as missing.
+    [[nodiscard]] std::optional<std::string_view> description() const;
 
 private:
-    const Json& json_;
+    std::string_view id_;
+    std::string_view projectId_;
+    std::string_view day_;
+    std::string_view description_;
+    std::optional<int> timeSlot_;
 };
 
 enum class InvoiceStatus { Unsent, Sent, Paid, Ignored };

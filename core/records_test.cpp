@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace brindle {
 namespace {
 
@@ -15,7 +18,7 @@ TEST(Records, SeedProjectsAreTheThreeStarterProjects) {
               R"({"id":"3","name":"Internal Project","color":"purple"}])");
 }
 
-TEST(Records, TimeEntryFieldsOfTheWrongKindReadAsAbsent) {
+TEST(Records, TimeEntryFieldsReadAlikeFromStoredTextAndFromAValue) {
     struct Case {
         std::string_view record;
         std::optional<int> slot;
@@ -32,17 +35,47 @@ TEST(Records, TimeEntryFieldsOfTheWrongKindReadAsAbsent) {
         {R"({"timeSlot":96})", std::nullopt, std::nullopt, ""},
         {R"({"timeSlot":-1})", std::nullopt, std::nullopt, ""},
         {R"({"timeSlot":1e300})", std::nullopt, std::nullopt, ""},
+        {R"({"timeSlot":1e400})", std::nullopt, std::nullopt, ""},
+        {R"({"timeSlot":1e-400})", 0, std::nullopt, ""},  // too small for a double: zero
         {R"({"timeSlot":null})", std::nullopt, std::nullopt, ""},
         {R"([1,2])", std::nullopt, std::nullopt, ""},
         {R"("text")", std::nullopt, std::nullopt, ""},
+        // A repeated name keeps its last value, of whatever kind.
+        {R"({"projectId":"1","projectId":"2","timeSlot":3,"timeSlot":4})", 4, std::nullopt, "2"},
+        {R"({"projectId":"1","projectId":2})", std::nullopt, std::nullopt, ""},
+        {R"( { "projectId" : "1" , "timeSlot" : 3 } )", 3, std::nullopt, "1"},
+        {R"({"description":"Caf\u00e9 \"Ost\"","projectId":"\u0031"})", std::nullopt, "Café \"Ost\"", "1"},
+        {R"({"proj\u0065ctId":"7","description":"Café ☕"})", std::nullopt, "Café ☕", "7"},
+        {"{\"description\":\"a\xFF\",\"projectId\":\"1\"}", std::nullopt, "a\uFFFD", "1"},
+        {R"({"projectId":"1","timeSlot":3,"extra":{"nested":true}})", 3, std::nullopt, "1"},
     };
     for (const auto& c : cases) {
-        const auto record = json(c.record);
-        const TimeEntryRecord entry(record);
-        EXPECT_EQ(entry.timeSlot(), c.slot) << c.record;
-        EXPECT_EQ(entry.description(), c.description) << c.record;
-        EXPECT_EQ(entry.projectId(), c.projectId) << c.record;
+        const auto read = readRecord(std::string(c.record));
+        ASSERT_NE(read, nullptr) << c.record;
+        const auto made = makeRecord(json(c.record));
+        for (const Record* record : {read.get(), made.get()}) {
+            const TimeEntryRecord entry(*record);
+            EXPECT_EQ(entry.timeSlot(), c.slot) << c.record;
+            EXPECT_EQ(entry.description(), c.description) << c.record;
+            EXPECT_EQ(entry.projectId(), c.projectId) << c.record;
+        }
+        EXPECT_EQ(read->text(), c.record);
+        EXPECT_EQ(read->json(), json(c.record)) << c.record;
     }
+}
+
+TEST(Records, AFlatRecordIsParsedOnceWhicheverThreadAsksFirst) {
+    const auto record = readRecord(R"({"id":"1","projectId":"2","day":"2024-03-01","timeSlot":5})");
+    ASSERT_TRUE(record->flat());
+    std::vector<const Json*> seen(4);
+    {
+        std::vector<std::jthread> threads;
+        for (auto& at : seen) threads.emplace_back([&] { at = &record->json(); });
+    }
+    for (const Json* value : seen) EXPECT_EQ(value, seen.front());
+    EXPECT_EQ(seen.front()->at("day"), "2024-03-01");
+    EXPECT_EQ(readRecord("[1,"), nullptr);
+    EXPECT_EQ(readRecord(std::string(kMaxRecordDepth + 1, '[') + std::string(kMaxRecordDepth + 1, ']')), nullptr);
 }
 
 TEST(Records, ProjectAndInvoiceFieldsOfTheWrongKindReadAsAbsent) {

@@ -325,13 +325,13 @@ KeyValueStore::Result<SqliteStore::ListRead> SqliteStore::readListRows(sqlite3* 
     while ((step = rows.step()) == SQLITE_ROW) {
         const auto text = rows.text(1);
         // A record as deep as a whole list would make the list's text unreadable.
-        auto value = parseJson(text, kMaxRecordDepth);
-        if (!value) {
+        auto record = readRecord(std::string(text));
+        if (!record) {
             unreadable += unreadable.empty() ? '[' : ',';
             unreadable += text;
             continue;
         }
-        known.records.push_back(std::make_shared<const Record>(std::move(*value), std::string(text)));
+        known.records.push_back(std::move(record));
         known.seqs.push_back(rows.integer(0));
     }
     if (step != SQLITE_DONE) return std::unexpected(errorOf(db));

@@ -20,12 +20,12 @@ Json projectChoices(const RecordList& projects) {
 }
 
 Json periodRow(const PeriodEntry& row, const Json& project) {
-    const TimeEntryRecord entry(row.entry->json());
+    const TimeEntryRecord entry(*row.entry);
     const auto slot = entry.timeSlot();
     return {{"invoiced", row.invoiced},
             {"date", formatDisplayDate(entry.day())},
             {"time", slot ? slotLabel(*slot) : ""},
-            {"description", descriptionKey(row.entry->json(), project)}};
+            {"description", descriptionKey(*row.entry, project)}};
 }
 
 Json summary(const InvoiceDraft& draft, std::size_t excluded) {

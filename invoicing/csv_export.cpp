@@ -92,7 +92,7 @@ std::string timeEntriesCsv(const RecordList& projects, const RecordList& entries
     std::vector<Row> rows;
     rows.reserve(entries.size());
     for (const auto& record : entries) {
-        const TimeEntryRecord entry(record->json());
+        const TimeEntryRecord entry(*record);
         rows.push_back({entry.day(), entry.timeSlot().value_or(kSlotsPerDay), entry.description().value_or(""),
                         lookUp(projectOf, entry.projectId()), billing.of(entry.id())});
     }

@@ -68,7 +68,7 @@ bool isFirstInvoice(const Json& invoices, std::string_view projectId) {
     return true;
 }
 
-std::string_view descriptionKey(const Json& entry, const Json& project) {
+std::string_view descriptionKey(const Record& entry, const Json& project) {
     if (const auto own = TimeEntryRecord(entry).description()) return *own;
     if (const auto fallback = ProjectRecord(project).defaultWorkDescription()) return *fallback;
     return "Professional services";
@@ -80,7 +80,7 @@ std::vector<LineItem> buildLineItems(const Json& project, std::span<const Record
     std::unordered_map<std::string_view, std::size_t> positions;
     std::vector<std::size_t> counts;
     for (const Record* entry : uninvoiced) {
-        const auto key = descriptionKey(entry->json(), project);
+        const auto key = descriptionKey(*entry, project);
         const auto [found, added] = positions.try_emplace(key, items.size());
         if (added) {
             items.push_back(LineItem{std::string(key), 0, rate, 0});

@@ -53,7 +53,7 @@ private:
 [[nodiscard]] bool isFirstInvoice(const Json& invoices, std::string_view projectId);
 
 // The entry's description, else the project's default, else "Professional services".
-[[nodiscard]] std::string_view descriptionKey(const Json& entry, const Json& project);
+[[nodiscard]] std::string_view descriptionKey(const Record& entry, const Json& project);
 
 // One line per description key, in the order the keys first occur; hours and amounts rounded to cents.
 [[nodiscard]] std::vector<LineItem> buildLineItems(const Json& project, std::span<const Record* const> uninvoiced);

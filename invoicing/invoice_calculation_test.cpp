@@ -75,7 +75,7 @@ TEST(InvoiceCalculation, PeriodEntriesAreTheProjectsInStoredOrderWithBothEndsInc
                  entry("end", "2025-03-09"), entry("after", "2025-03-10"), entry("bad", "2025-3-5")};
     const auto draft = f.draft("2025-03-03", "2025-03-09");
     std::vector<std::string_view> ids;
-    for (const auto& row : draft.periodEntries) ids.push_back(TimeEntryRecord(row.entry->json()).id());
+    for (const auto& row : draft.periodEntries) ids.push_back(TimeEntryRecord(*row.entry).id());
     EXPECT_EQ(ids, (std::vector<std::string_view>{"tue", "mon", "end"}));
 
     for (const auto& [start, end] : {std::pair{"2025-03-09", "2025-03-03"}, {"", "2025-03-09"}, {"2025-03-03", ""}}) {

@@ -89,7 +89,7 @@ Json InvoiceManager::newInvoice(const InvoiceDraft& draft, const InvoicePeriod& 
     const std::int64_t now = clock_.nowMs();
     const LocalDate invoiceDate = localDate(now);
     Json entryIds = Json::array();
-    for (const Record* entry : draft.uninvoiced) entryIds.push_back(TimeEntryRecord(entry->json()).id());
+    for (const Record* entry : draft.uninvoiced) entryIds.push_back(TimeEntryRecord(*entry).id());
     const InvoiceTotals& totals = draft.totals;
     return {
         {"id", std::to_string(now)},

@@ -7,7 +7,7 @@ namespace brindle {
 void PeriodIndex::rebuild(const RecordList& entries) {
     byProject_.clear();
     for (const auto& record : entries) {
-        const TimeEntryRecord entry(record->json());
+        const TimeEntryRecord entry(*record);
         auto found = byProject_.find(entry.projectId());
         if (found == byProject_.end()) found = byProject_.emplace(std::string(entry.projectId()), std::vector<Indexed>{}).first;
         found->second.push_back({std::string(entry.day()), record.get(), false});
@@ -16,7 +16,7 @@ void PeriodIndex::rebuild(const RecordList& entries) {
 
 void PeriodIndex::markInvoiced(const InvoicedEntries& invoiced) {
     for (auto& [project, entries] : byProject_) {
-        for (auto& indexed : entries) indexed.invoiced = invoiced.contains(TimeEntryRecord(indexed.entry->json()).id());
+        for (auto& indexed : entries) indexed.invoiced = invoiced.contains(TimeEntryRecord(*indexed.entry).id());
     }
 }
 

@@ -102,7 +102,7 @@ std::vector<SummaryRow> buildSummaryRows(const Json& project, std::span<const Re
     std::vector<Item> items;
     items.reserve(entries.size());
     for (const auto& record : entries) {
-        const TimeEntryRecord entry(record->json());
+        const TimeEntryRecord entry(*record);
         items.push_back(
             {entry.day(), entry.timeSlot().value_or(-1), effectiveDescription(entry, owner), entry.projectId()});
     }

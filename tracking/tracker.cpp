@@ -78,7 +78,7 @@ void TimeTracker::onProjectDelete(std::string_view id) {
     model_.setProjects(std::move(projects));
     RecordList entries;
     for (const auto& entry : model_.timeEntries()) {
-        if (TimeEntryRecord(entry->json()).projectId() != id) entries.push_back(entry);
+        if (TimeEntryRecord(*entry).projectId() != id) entries.push_back(entry);
     }
     model_.setTimeEntries(std::move(entries));
     if (selectedProject_ == id) onProjectSelect(std::nullopt);
@@ -107,7 +107,7 @@ void TimeTracker::onTimeEntriesBulkSet(std::span<const CellRef> cells, std::stri
     std::vector<std::string> ids(saved.size());
     for (std::size_t position = 0; position < saved.size(); ++position) {
         for (const Record* record : current.onDay(saved[position]->day)) {
-            const TimeEntryRecord entry(record->json());
+            const TimeEntryRecord entry(*record);
             if (entry.projectId() != projectId || entry.timeSlot() != saved[position]->slot) continue;
             if (ids[position].empty()) ids[position] = entry.id();
             replaced.insert(record);
@@ -129,7 +129,7 @@ void TimeTracker::onTimeEntriesBulkSet(std::span<const CellRef> cells, std::stri
 
 const Record* TimeTracker::ownEntry(const EntryIndex& current, const CellRef& cell) const {
     for (const Record* record : current.onDay(cell.day)) {
-        const TimeEntryRecord entry(record->json());
+        const TimeEntryRecord entry(*record);
         if (entry.projectId() == *selectedProject_ && entry.timeSlot() == cell.slot) return record;
     }
     return nullptr;

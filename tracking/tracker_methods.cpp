@@ -70,7 +70,7 @@ public:
             const auto id = ProjectRecord(project->json()).id();
             RecordList own;
             for (const auto& entry : tracker.timeEntries()) {
-                if (TimeEntryRecord(entry->json()).projectId() == id) own.push_back(entry);
+                if (TimeEntryRecord(*entry).projectId() == id) own.push_back(entry);
             }
             summary_.emplace(project->json(), own, tracker.invoices());
             project_ = project;

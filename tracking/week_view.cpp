@@ -61,13 +61,13 @@ void EntryIndex::change(std::span<const Record* const> removed, std::span<const 
 }
 
 void EntryIndex::add(const Record& entry) {
-    const TimeEntryRecord fields(entry.json());
+    const TimeEntryRecord fields(entry);
     slotFor(byDay_, fields.day()).push_back(&entry);
     ++slotFor(perProject_, fields.projectId());
 }
 
 void EntryIndex::drop(const Record& entry) {
-    const TimeEntryRecord fields(entry.json());
+    const TimeEntryRecord fields(entry);
     if (const auto bucket = byDay_.find(fields.day()); bucket != byDay_.end()) {
         std::erase(bucket->second, &entry);
         if (bucket->second.empty()) byDay_.erase(bucket);
@@ -131,15 +131,15 @@ WeekView buildWeekView(std::int64_t weekStart, const RecordList& projects, const
     if (isProjectColor(project.color())) view.projectColor = std::string(project.color());
 
     for (int column = 0; column < kDaysPerWeek; ++column) {
-        std::array<const Json*, kSlotsPerDay> own{};
+        std::array<const Record*, kSlotsPerDay> own{};
         std::array<int, kSlotsPerDay> count{};
         for (const Record* record : entries.onDay(view.days[static_cast<std::size_t>(column)])) {
-            const TimeEntryRecord entry(record->json());
+            const TimeEntryRecord entry(*record);
             const auto slot = entry.timeSlot();
             if (!slot) continue;
             const auto at = static_cast<std::size_t>(*slot);
             ++count[at];
-            if (!own[at] && entry.projectId() == *selectedProject) own[at] = &record->json();
+            if (!own[at] && entry.projectId() == *selectedProject) own[at] = record;
         }
         for (int slot = 0; slot < kSlotsPerDay; ++slot) {
             const auto at = static_cast<std::size_t>(slot);

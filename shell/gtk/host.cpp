@@ -11,6 +11,7 @@
 
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <webkit2/webkit2.h>
 
@@ -526,6 +527,11 @@ int failStartup(GtkApplication* application, const std::string& reason) {
 }  // namespace
 
 int runHost(const HostOptions& options) {
+    // The backup file and the day's snapshot are texts of tens of megabytes, made on a worker. Each time
+    // such a block is freed glibc raises the size from which blocks get a mapping of their own, so later
+    // texts would come from the heap and their pages stay with the process for its life; a fixed
+    // threshold hands them back as soon as they are written.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     Host host(options);
 
     // The desktop matches a window to its menu entry and icon by WM_CLASS: both of its parts carry the

@@ -5,7 +5,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 namespace brindle {
@@ -72,6 +74,36 @@ std::expected<Connection, std::string> openReading(const std::filesystem::path& 
     return connection;
 }
 
+// Finds where a record sits in a list the store knows: by bisection while the records rise in serial, as a
+// list read in order and then only thinned and appended to does, else through a map made when first needed.
+class RecordPlaces {
+public:
+    explicit RecordPlaces(const RecordList& records)
+        : records_(records), rising_(std::ranges::is_sorted(records, {}, serialOf)) {}
+
+    // The last place that holds `record`, or nothing.
+    std::optional<std::size_t> find(const Record* record) {
+        if (rising_) {
+            const auto after = std::ranges::upper_bound(records_, record->serial(), {}, serialOf);
+            if (after == records_.begin() || std::prev(after)->get() != record) return std::nullopt;
+            return static_cast<std::size_t>(std::prev(after) - records_.begin());
+        }
+        if (places_.empty()) {
+            places_.reserve(records_.size());
+            for (std::size_t i = 0; i < records_.size(); ++i) places_.insert_or_assign(records_[i].get(), i);
+        }
+        const auto found = places_.find(record);
+        return found == places_.end() ? std::nullopt : std::optional(found->second);
+    }
+
+private:
+    static std::uint64_t serialOf(const RecordPtr& record) { return record->serial(); }
+
+    const RecordList& records_;
+    bool rising_;
+    std::unordered_map<const Record*, std::size_t> places_;
+};
+
 }  // namespace
 
 // The rows that storing a new list changes, found by walking the known list and the new one together.
@@ -91,6 +123,7 @@ struct SqliteStore::Change {
         std::size_t i = 0;                 // next old row not yet kept or dropped
         std::int64_t placed = 0;           // the last sequence number given to the new list
         std::vector<std::size_t> pending;  // new records since the last kept one
+        RecordPlaces places(old);
 
         // Old rows [i, end) and the pending records lie between `placed` and `limit` (none: the end).
         const auto closeGap = [&](std::size_t end, std::optional<std::int64_t> limit) {
@@ -117,16 +150,13 @@ struct SqliteStore::Change {
             const Record* record = list[j].get();
             std::size_t at = i;
             if (i >= old.size() || old[i].get() != record) {
-                const auto found = known.seqOf.find(record);
-                if (found == known.seqOf.end()) {
+                const auto found = places.find(record);
+                if (!found) {
                     pending.push_back(j);
                     continue;
                 }
-                const auto first = known.seqs.begin() + static_cast<std::ptrdiff_t>(i);
-                const auto row = std::lower_bound(first, known.seqs.end(), found->second);
-                if (row == known.seqs.end() || *row != found->second) return std::nullopt;  // moved up
-                at = static_cast<std::size_t>(row - known.seqs.begin());
-                if (old[at].get() != record) return std::nullopt;
+                if (*found < i) return std::nullopt;  // moved up
+                at = *found;
             }
             if (!closeGap(at, known.seqs[at])) return std::nullopt;
             change.seqs[j] = placed = known.seqs[at];
@@ -342,8 +372,6 @@ KeyValueStore::Result<SqliteStore::ListRead> SqliteStore::readListRows(sqlite3* 
         if (known.records.empty()) return ListRead{{std::nullopt, std::move(unreadable)}, true, std::nullopt};
         return ListRead{{std::move(known.records), std::move(unreadable)}, true, std::nullopt};
     }
-    known.seqOf.reserve(known.records.size());
-    for (std::size_t i = 0; i < known.records.size(); ++i) known.seqOf.emplace(known.records[i].get(), known.seqs[i]);
     auto list = known.records;
     return ListRead{{std::move(list), {}}, true, std::move(known)};
 }
@@ -424,16 +452,9 @@ KeyValueStore::Result<void> SqliteStore::writeListChange(std::string_view key, c
     });
     if (!outcome) return outcome;  // the rows and what the store knows of them are both unchanged
 
-    for (const auto position : positions) {
-        const auto* record = known.records[position].get();
-        if (const auto it = known.seqOf.find(record); it != known.seqOf.end() && it->second == known.seqs[position]) {
-            known.seqOf.erase(it);
-        }
-    }
     eraseAt(known.records, positions);
     eraseAt(known.seqs, positions);
     for (const auto& record : change.added) {
-        known.seqOf.insert_or_assign(record.get(), next);
         known.records.push_back(record);
         known.seqs.push_back(next++);
     }
@@ -458,13 +479,9 @@ KeyValueStore::Result<void> SqliteStore::rewriteList(std::string_view key, const
         knownLists_.erase(std::string(key));
         return outcome;
     }
-    KnownList known{list, {}, {}};
+    KnownList known{list, {}};
     known.seqs.reserve(list.size());
-    known.seqOf.reserve(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        known.seqs.push_back(static_cast<std::int64_t>(i + 1));
-        known.seqOf.emplace(list[i].get(), static_cast<std::int64_t>(i + 1));
-    }
+    for (std::size_t i = 0; i < list.size(); ++i) known.seqs.push_back(static_cast<std::int64_t>(i + 1));
     knownLists_.insert_or_assign(std::string(key), std::move(known));
     return {};
 }
@@ -493,18 +510,6 @@ KeyValueStore::Result<void> SqliteStore::applyChange(std::string_view key, Known
     });
     if (!outcome) return outcome;  // the rows and what the store knows of them are both unchanged
 
-    // Rows that lost their record: their entries go unless the record sits in another row.
-    const auto forget = [&](std::int64_t seq) {
-        const auto row = std::lower_bound(known.seqs.begin(), known.seqs.end(), seq);
-        const auto* record = known.records[static_cast<std::size_t>(row - known.seqs.begin())].get();
-        if (const auto it = known.seqOf.find(record); it != known.seqOf.end() && it->second == seq) {
-            known.seqOf.erase(it);
-        }
-    };
-    for (const auto seq : change.deletes) forget(seq);
-    for (const auto& [seq, record] : change.updates) forget(seq);
-    for (const auto& [seq, record] : change.updates) known.seqOf.insert_or_assign(record, seq);
-    for (const auto& [seq, record] : change.inserts) known.seqOf.insert_or_assign(record, seq);
     known.records = list;
     known.seqs = change.seqs;
     return {};

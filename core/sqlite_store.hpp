@@ -60,8 +60,7 @@ private:
     // What the store knows of a list it has read or written: its records and their row sequence numbers.
     struct KnownList {
         RecordList records;
-        std::vector<std::int64_t> seqs;                         // ascending, parallel to records
-        std::unordered_map<const Record*, std::int64_t> seqOf;  // where each record's row is
+        std::vector<std::int64_t> seqs;  // ascending, parallel to records
     };
     struct Change;
     // A list as its rows read, and what the store is to know of it once it is taken.

@@ -689,7 +689,7 @@ double jsonNumberValue(std::string_view literal) {
     return result.ec == std::errc::result_out_of_range ? outOfRange(literal) : value;
 }
 
-FlatObjectReader::FlatObjectReader(std::string_view text) : text_(text) {}
+FlatObjectReader::FlatObjectReader(std::string_view text, Text known) : text_(text), knownFlat_(known == Text::KnownFlat) {}
 
 std::optional<FlatMember> FlatObjectReader::next() {
     if (state_ == State::Start) {
@@ -736,6 +736,12 @@ std::optional<FlatMember> FlatObjectReader::next() {
 bool FlatObjectReader::readString(std::string_view& out) {
     if (!consume('"')) return false;
     const std::size_t start = pos_;
+    if (knownFlat_) {  // no escapes, so the next quote closes the string
+        pos_ = text_.find('"', start);
+        if (pos_ == std::string_view::npos) return false;
+        out = text_.substr(start, pos_++ - start);
+        return true;
+    }
     while (pos_ < text_.size()) {
         const auto c = static_cast<unsigned char>(text_[pos_]);
         if (c == '"') {

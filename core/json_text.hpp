@@ -40,7 +40,9 @@ struct FlatMember {
 // members are read with parseJson.
 class FlatObjectReader {
 public:
-    explicit FlatObjectReader(std::string_view text);
+    // `known` when the text was found flat before (isFlatObject): its strings are then not checked again.
+    enum class Text { Unchecked, KnownFlat };
+    explicit FlatObjectReader(std::string_view text, Text known = Text::Unchecked);
     // The next member in the text's order (a repeated name comes again: its last value is the one that
     // counts), or nothing at the end of the object or where the text stops being flat.
     std::optional<FlatMember> next();
@@ -55,6 +57,7 @@ private:
     std::nullopt_t stop(bool closed);
 
     std::string_view text_;
+    bool knownFlat_;
     std::size_t pos_ = 0;
     State state_ = State::Start;
 };

@@ -83,7 +83,7 @@ TimeEntryRecord::TimeEntryRecord(const Record& record) {
         if (const auto slot = number(json, "timeSlot")) timeSlot_ = slotOf(*slot);
         return;
     }
-    FlatObjectReader reader(record.text());
+    FlatObjectReader reader(record.text(), FlatObjectReader::Text::KnownFlat);
     while (const auto member = reader.next()) {
         // A repeated name's last value counts, so each member is read whatever came before.
         const bool isText = member->kind == FlatMember::Kind::String;

@@ -50,6 +50,28 @@ TEST(InvoiceHistory, RowsInStoredOrderNameTheProjectOrSayItIsGone) {
     EXPECT_EQ(historyRows(Json::object(), projects()), Json::array());
 }
 
+TEST(InvoiceHistory, TheWidestTextsOfEachColumnComeWithEveryRange) {
+    // Rows 0-99 alike, the long texts further down where a window at the top holds none of them.
+    Json invoices = Json::array();
+    for (int i = 0; i < 300; ++i) {
+        invoices.push_back({{"id", std::to_string(i)}, {"projectId", "p"}, {"invoiceNumber", "INV-202501-001"},
+                            {"invoiceDate", "2025-01-01"}, {"total", 5.0}, {"status", "paid"}});
+    }
+    invoices[250] = {{"id", "250"}, {"projectId", "gone"}, {"invoiceNumber", "WIDE-PREFIX-202512-031"},
+                     {"invoiceDate", "2025-12-31"}, {"total", 12345.5}, {"status", "waiting for the client"}};
+    const HistoryRows history(invoices, projects());
+    const Json view = history.view(0, 2);
+    EXPECT_EQ(view["count"], 300);
+    EXPECT_EQ(view["rows"].size(), 2u);
+    EXPECT_EQ(view["rows"][0], history.rows(0, 1)[0]);
+    EXPECT_EQ(view["widest"],
+              Json::parse(R"({"number":["WIDE-PREFIX-202512-031","INV-202501-001"],)"
+                          R"("project":["Unknown Project","Web"],"date":["1/1/2025","12/31/2025"],)"
+                          R"("amount":["$5.00","$12345.50"],"status":["waiting for the client","paid"]})"));
+    EXPECT_EQ(history.view(1000, 5)["from"], 300);
+    EXPECT_EQ(history.view(1000, 5)["rows"], Json::array());
+}
+
 TEST(InvoiceHistory, DetailsShowTheDepositOnlyAboveZeroAndTheProjectAsItIsNow) {
     const Json invoice = Json::parse(
         R"({"id":"1","projectId":"p","invoiceDate":"2025-03-31","dueDate":"2025-04-30","periodStart":"2025-03-01",)"

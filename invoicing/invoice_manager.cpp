@@ -51,6 +51,7 @@ std::string InvoiceManager::headerBlock() const {
 }
 
 void InvoiceManager::invoicesChanged() {
+    ++invoicesVersion_;
     invoicedMarked_ = false;
     draftPeriod_.reset();
 }

@@ -46,6 +46,8 @@ public:
     // Today in the local calendar, as a Day.
     [[nodiscard]] std::string today() const;
     [[nodiscard]] const Json& invoices() const;
+    // Rises whenever the invoice list may have changed: it is read again or updated.
+    [[nodiscard]] std::uint64_t invoicesVersion() const { return invoicesVersion_; }
     [[nodiscard]] const RecordList& projects() const { return model_.projects(); }
     // The first invoice with this id, or null.
     [[nodiscard]] const Json* invoiceWithId(std::string_view id) const;
@@ -83,6 +85,7 @@ private:
     std::optional<StoredValue> invoices_;
     std::optional<StoredValue> headerBlock_;
     bool generating_ = false;
+    std::uint64_t invoicesVersion_ = 0;
 
     // Derived, and kept while what they derive from stays: the entries of each project with their
     // invoiced state, and the last draft.

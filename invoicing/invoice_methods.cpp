@@ -3,6 +3,9 @@
 #include "core/records.hpp"
 #include "invoicing/invoice_history.hpp"
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace brindle {
@@ -31,21 +34,68 @@ std::expected<InvoicePeriod, std::string> periodOf(const Json& params) {
     return InvoicePeriod{std::move(*projectId), std::move(*start), std::move(*end)};
 }
 
-// Registers a history call on one invoice, named by `id`, that answers with the rows afterwards.
+// Rows the history gets with each whole view: more than fill the window, so a short history needs no other call.
+constexpr std::size_t kHistoryFirstRows = 100;
+
+// The history's rows, kept while the invoice list and the project records are the ones they were built from:
+// the page asks for them a range at a time, and each range must not format every invoice again.
+class KeptHistory {
+public:
+    const HistoryRows& of(const InvoiceManager& manager) {
+        if (!rows_ || version_ != manager.invoicesVersion() || projects_ != manager.projects()) {
+            rows_.emplace(manager.invoices(), manager.projects());
+            version_ = manager.invoicesVersion();
+            projects_ = manager.projects();
+        }
+        return *rows_;
+    }
+
+private:
+    std::optional<HistoryRows> rows_;
+    std::uint64_t version_ = 0;
+    // Records never change, so the same pointers are the same projects; holding them keeps the pointers from
+    // being reused for others.
+    RecordList projects_;
+};
+
+// The range a whole view carries: {from, count} when the page names the rows it shows, else the first rows.
+std::expected<std::pair<std::size_t, std::size_t>, std::string> viewRange(const Json& params) {
+    if (!params.contains("from")) return std::pair<std::size_t, std::size_t>{0, kHistoryFirstRows};
+    const auto from = Params(params).wholeNumber("from", 1e15);
+    if (!from) return std::unexpected(from.error());
+    const auto count = Params(params).wholeNumber("count", kMostRowsPerCall);
+    if (!count) return std::unexpected(count.error());
+    return std::pair{*from, *count};
+}
+
+// Registers a history call on one invoice, named by `id`, that answers with the whole view afterwards.
 template <typename Change>
-void addHistoryChange(MethodTable& methods, std::string name, InvoiceManager& manager, Change change) {
-    methods.add(std::move(name), [&manager, change](const Json& params, Reply reply) {
+void addHistoryChange(MethodTable& methods, std::string name, InvoiceManager& manager,
+                      std::shared_ptr<KeptHistory> kept, Change change) {
+    methods.add(std::move(name), [&manager, kept, change](const Json& params, Reply reply) {
         const auto id = Params(params).string("id");
         if (!id) return reply(std::unexpected(id.error()));
+        const auto range = viewRange(params);
+        if (!range) return reply(std::unexpected(range.error()));
         change(*id);
-        reply(historyRows(manager.invoices(), manager.projects()));
+        reply(kept->of(manager).view(range->first, range->second));
     });
 }
 
 // The history's calls and the header block's.
 void addHistoryMethods(MethodTable& methods, InvoiceManager& manager) {
-    methods.add("invoice.history", [&manager](const Json&, Reply reply) {
-        reply(historyRows(manager.invoices(), manager.projects()));
+    auto kept = std::make_shared<KeptHistory>();
+    methods.add("invoice.history", [&manager, kept](const Json& params, Reply reply) {
+        const auto range = viewRange(params);
+        if (!range) return reply(std::unexpected(range.error()));
+        reply(kept->of(manager).view(range->first, range->second));
+    });
+    methods.add("invoice.historyRows", [&manager, kept](const Json& params, Reply reply) {
+        const auto from = Params(params).wholeNumber("from", 1e15);
+        if (!from) return reply(std::unexpected(from.error()));
+        const auto count = Params(params).wholeNumber("count", kMostRowsPerCall);
+        if (!count) return reply(std::unexpected(count.error()));
+        reply(kept->of(manager).rows(*from, *count));
     });
     methods.add("invoice.details", [&manager](const Json& params, Reply reply) {
         const auto id = Params(params).string("id");
@@ -53,12 +103,12 @@ void addHistoryMethods(MethodTable& methods, InvoiceManager& manager) {
         const Json* invoice = manager.invoiceWithId(*id);
         reply(invoice ? invoiceDetails(*invoice, manager.projects()) : Json());
     });
-    addHistoryChange(methods, "invoice.advanceStatus", manager, [&manager](const std::string& id) {
+    addHistoryChange(methods, "invoice.advanceStatus", manager, kept, [&manager](const std::string& id) {
         if (const Json* invoice = manager.invoiceWithId(id)) {
             manager.onInvoiceStatusChange(id, nextStatusText(InvoiceRecord(*invoice).statusText()));
         }
     });
-    addHistoryChange(methods, "invoice.delete", manager,
+    addHistoryChange(methods, "invoice.delete", manager, kept,
                      [&manager](const std::string& id) { manager.onInvoiceDelete(id); });
     methods.add("invoice.setHeaderBlock", [&manager](const Json& params, Reply reply) {
         auto text = Params(params).string("text");

@@ -7,10 +7,12 @@
 // invoice.periodRows     {projectId, periodStart, periodEnd, from, count} -> rows of its entries table
 // invoice.generate       {projectId, periodStart, periodEnd}              -> {success, filePath, today} or
 //                                                                            {success: false, error}
-// invoice.history        {}                                               -> the history's rows
+// invoice.history        {from?, count?}                                  -> the history's view: {count, from, rows,
+//                                                                            widest}, the first rows unless a range
+// invoice.historyRows    {from, count}                                    -> the history's rows [from, from + count)
 // invoice.details        {id}                                             -> one invoice's details, or null
-// invoice.advanceStatus  {id}                                             -> the rows after one step of the cycle
-// invoice.delete         {id}                                             -> the rows without the invoice
+// invoice.advanceStatus  {id, from?, count?}                              -> the view after one step of the cycle
+// invoice.delete         {id, from?, count?}                              -> the view without the invoice
 // invoice.setHeaderBlock {text}                                           -> {}
 // Period fields are Days, or "" while the field is empty.
 

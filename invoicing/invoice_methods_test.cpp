@@ -100,12 +100,12 @@ TEST_F(InvoiceMethodsTest, TheHistoryChangesOneInvoiceAtATimeAndTheHeaderBlockIs
                               R"("timeEntryIds":["0"]},{"id":"2","projectId":"p","invoiceNumber":"INV-202502-002",)"
                               R"("status":"draft"}])");
     call("invoice.open");
-    const Json rows = call("invoice.advanceStatus", {{"id", "2"}}).value();
+    const Json rows = call("invoice.advanceStatus", {{"id", "2"}}).value()["rows"];
     EXPECT_EQ(rows[1]["status"], "unsent");
-    EXPECT_EQ(call("invoice.advanceStatus", {{"id", "1"}}).value()[0]["status"], "unsent");
+    EXPECT_EQ(call("invoice.advanceStatus", {{"id", "1"}}).value()["rows"][0]["status"], "unsent");
     EXPECT_EQ(call("invoice.createView", period).value()["summary"]["excluded"], "(1 excluded)");
-    EXPECT_EQ(call("invoice.delete", {{"id", "1"}}).value().size(), 1u);
-    EXPECT_EQ(call("invoice.advanceStatus", {{"id", "gone"}}).value().size(), 1u);
+    EXPECT_EQ(call("invoice.delete", {{"id", "1"}}).value()["count"], 1u);
+    EXPECT_EQ(call("invoice.advanceStatus", {{"id", "gone"}}).value()["count"], 1u);
     EXPECT_EQ(call("invoice.details", {{"id", "gone"}}).value(), nullptr);
     EXPECT_EQ(call("invoice.details", {{"id", "2"}}).value()["project"]["name"], "Web");
     EXPECT_EQ(store.get(keys::invoices).value(),
@@ -120,6 +120,88 @@ TEST_F(InvoiceMethodsTest, TheHistoryChangesOneInvoiceAtATimeAndTheHeaderBlockIs
     }
     EXPECT_EQ(store.get(keys::headerBlock).value(), "\"\"");
     EXPECT_EQ(backup.requests, 6);
+}
+
+// 250 invoices "0".."249" of project "p", numbered INV-0 to INV-249.
+Json manyInvoices() {
+    Json invoices = Json::array();
+    for (int i = 0; i < 250; ++i) {
+        const std::string id = std::to_string(i);
+        invoices.push_back({{"id", id}, {"projectId", "p"}, {"invoiceNumber", "INV-" + id}, {"status", "unsent"}});
+    }
+    return invoices;
+}
+
+std::vector<std::string> numbersOf(const Json& rows) {
+    std::vector<std::string> numbers;
+    for (const Json& row : rows) numbers.push_back(row["number"]);
+    return numbers;
+}
+
+std::vector<std::string> numbersFrom(int first, int end) {
+    std::vector<std::string> numbers;
+    for (int i = first; i < end; ++i) numbers.push_back("INV-" + std::to_string(i));
+    return numbers;
+}
+
+TEST_F(InvoiceMethodsTest, TheHistoryComesInRangesThatFollowEveryChange) {
+    store.set(keys::invoices, manyInvoices().dump());
+    call("invoice.open");
+    const Json first = call("invoice.history").value();
+    EXPECT_EQ(first["count"], 250);
+    EXPECT_EQ(first["from"], 0);
+    EXPECT_EQ(numbersOf(first["rows"]), numbersFrom(0, 100));
+
+    const struct {
+        int from, count, first, end;
+    } ranges[] = {{0, 3, 0, 3}, {120, 7, 120, 127}, {245, 5, 245, 250}, {240, 500, 240, 250}, {250, 10, 0, 0},
+                  {1000, 3, 0, 0}};
+    for (const auto& r : ranges) {
+        const Json rows = call("invoice.historyRows", {{"from", r.from}, {"count", r.count}}).value();
+        EXPECT_EQ(numbersOf(rows), numbersFrom(r.first, r.end)) << r.from << "+" << r.count;
+    }
+
+    // A change answers with the range the page shows, and later ranges see it.
+    const Json advanced = call("invoice.advanceStatus", {{"id", "200"}, {"from", 198}, {"count", 4}}).value();
+    EXPECT_EQ(advanced["from"], 198);
+    EXPECT_EQ(numbersOf(advanced["rows"]), numbersFrom(198, 202));
+    EXPECT_EQ(advanced["rows"][2]["status"], "sent");
+    EXPECT_EQ(call("invoice.historyRows", {{"from", 200}, {"count", 1}}).value()[0]["status"], "sent");
+
+    const Json afterDelete = call("invoice.delete", {{"id", "10"}, {"from", 248}, {"count", 10}}).value();
+    EXPECT_EQ(afterDelete["count"], 249);
+    EXPECT_EQ(numbersOf(afterDelete["rows"]), std::vector<std::string>{"INV-249"});
+    EXPECT_EQ(numbersOf(call("invoice.historyRows", {{"from", 9}, {"count", 2}}).value()),
+              (std::vector<std::string>{"INV-9", "INV-11"}));
+
+    // A renamed project shows in the next range without any change to the invoices.
+    RecordList renamed = {makeRecord(Json::parse(R"({"id":"p","name":"Web shop","color":"blue"})"))};
+    ASSERT_TRUE(model.setProjects(std::move(renamed)));
+    EXPECT_EQ(call("invoice.historyRows", {{"from", 0}, {"count", 1}}).value()[0]["project"], "Web shop");
+
+    // The list read again from the store replaces the kept rows.
+    store.set(keys::invoices, R"([{"id":"x","projectId":"p","invoiceNumber":"INV-X"}])");
+    call("invoice.open");
+    EXPECT_EQ(numbersOf(call("invoice.historyRows", {{"from", 0}, {"count", 5}}).value()),
+              std::vector<std::string>{"INV-X"});
+}
+
+TEST_F(InvoiceMethodsTest, MalformedHistoryRangesGetAnErrorReply) {
+    const Json cases[] = {
+        {{"count", 3}},
+        {{"from", 0}},
+        {{"from", 0}, {"count", 501}},
+        {{"from", -1}, {"count", 3}},
+        {{"from", 0.5}, {"count", 3}},
+    };
+    for (const Json& range : cases) {
+        EXPECT_FALSE(call("invoice.historyRows", range)) << range.dump();
+        Json change = range;
+        change["id"] = "1";
+        if (range.contains("from")) {
+            EXPECT_FALSE(call("invoice.delete", change)) << change.dump();
+        }
+    }
 }
 
 }  // namespace

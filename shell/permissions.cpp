@@ -58,6 +58,7 @@ PermissionSet mainCapability() {
                 "invoice.periodRows",
                 "invoice.generate",
                 "invoice.history",
+                "invoice.historyRows",
                 "invoice.details",
                 "invoice.advanceStatus",
                 "invoice.delete",

@@ -4,10 +4,11 @@
 // invoice.createView     {projectId: id|null, periodStart, periodEnd}     -> CreateView
 // invoice.periodRows     {projectId, periodStart, periodEnd, from, count} -> PeriodRow[]
 // invoice.generate       {projectId, periodStart, periodEnd}              -> GenerateOutcome
-// invoice.history        {}                                               -> HistoryRow[]
+// invoice.history        {from?, count?}                                  -> HistoryView  the first rows unless a range
+// invoice.historyRows    {from, count}                                    -> HistoryRow[]  rows [from, from + count)
 // invoice.details        {id}                                             -> InvoiceDetails | null
-// invoice.advanceStatus  {id}                                             -> HistoryRow[]  one step of the cycle
-// invoice.delete         {id}                                             -> HistoryRow[]
+// invoice.advanceStatus  {id, from?, count?}                              -> HistoryView  one step of the cycle
+// invoice.delete         {id, from?, count?}                              -> HistoryView
 // invoice.setHeaderBlock {text}                                           -> {}  stored at once, backed up
 // logo.state             {}                                               -> LogoState
 // logo.upload            {}  open dialog, store, message box              -> LogoState
@@ -77,6 +78,17 @@ export type HistoryRow = {
   tone: StatusTone;
   /** "Click to change status (currently: sent, next: paid)" */
   tooltip: string;
+};
+
+/**
+ * The history as the page draws it: how many rows, the rows [from, from + rows.length), and for each column
+ * the few texts among all rows that could be its widest.
+ */
+export type HistoryView = {
+  count: number;
+  from: number;
+  rows: HistoryRow[];
+  widest: { number: string[]; project: string[]; date: string[]; amount: string[]; status: string[] };
 };
 
 /** The project's current details; null fields are not shown. */

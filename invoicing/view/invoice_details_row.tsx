@@ -4,18 +4,30 @@ import { TrashIcon } from "../../core/view/icons";
 import { invoke } from "../../page/channel";
 import type { InvoiceDetails, InvoiceProjectDetails } from "./invoice_api";
 
-type Props = { id: string; number: string; onDelete: () => void };
+type Props = {
+  id: string;
+  number: string;
+  /** The details last shown for this invoice, drawn until the new ones come; null when there are none. */
+  known?: InvoiceDetails | null;
+  onDetails?: (details: InvoiceDetails) => void;
+  onDelete: () => void;
+};
 
 /**
- * The row under an opened invoice. It asks for the details each time it opens, since they show the
- * project as it is now; until they come, and for an invoice the core no longer knows, it draws nothing.
+ * The row under an opened invoice. It asks for the details each time it is drawn, since they show the
+ * project as it is now; until they come it draws those it is given, so an open row that scrolls back into
+ * view is as tall at once as it was. For an invoice the core no longer knows, it draws nothing.
  */
-export function InvoiceDetailsRow({ id, number, onDelete }: Props) {
-  const [details, setDetails] = useState<InvoiceDetails | null>(null);
+export function InvoiceDetailsRow({ id, number, known = null, onDetails, onDelete }: Props) {
+  const [details, setDetails] = useState<InvoiceDetails | null>(known);
 
   useEffect(() => {
-    invoke<InvoiceDetails | null>("invoice.details", { id }).then(setDetails, (error: string) =>
-      console.error("invoice.details failed:", error),
+    invoke<InvoiceDetails | null>("invoice.details", { id }).then(
+      (answer) => {
+        setDetails(answer);
+        if (answer !== null) onDetails?.(answer);
+      },
+      (error: string) => console.error("invoice.details failed:", error),
     );
   }, [id]);
 

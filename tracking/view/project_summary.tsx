@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from "preact/hooks";
 import { invoke } from "../../page/channel";
 import { ModalFrame } from "../../core/view/modal_frame";
-import { rowWindow, usePagedRows } from "../../core/view/windowed_rows";
+import { rowWindow, scrollingAncestor, usePagedRows } from "../../core/view/windowed_rows";
 import type { ProjectSummaryView, SummaryRow } from "./tracker_api";
 
 /** A row's height in summaries.css (its badge and padding), until a drawn row has been measured. */
@@ -173,17 +173,6 @@ function WidestRow({ texts }: { texts: ProjectSummaryView["widest"] }) {
       </td>
     </tr>
   );
-}
-
-/**
- * The nearest element around `element` that scrolls it up and down. One that scrolls sideways only (the
- * table's own frame) also computes to a scrolling overflow-y, but holds its whole height.
- */
-function scrollingAncestor(element: HTMLElement): HTMLElement {
-  for (let at = element.parentElement; at !== null; at = at.parentElement) {
-    if (/(auto|scroll)/.test(getComputedStyle(at).overflowY) && at.scrollHeight > at.clientHeight) return at;
-  }
-  return document.documentElement;
 }
 
 /** The summary window of one project; nothing when the project no longer exists. */

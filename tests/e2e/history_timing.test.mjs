@@ -1,6 +1,6 @@
 // How fast the invoice history opens in the running window for 100, 1,000 and 10,000 invoices: from a trusted
 // click on the "Invoice History" tab to just after the frame that shows the history was painted, 15 openings
-// each. With BRINDLE_E2E_REFERENCE_HOST naming another build's test host, the same openings are timed on it
+// each; the Settings tab's opening is timed too, as the floor any tab pays. With BRINDLE_E2E_REFERENCE_HOST naming another build's test host, the same openings are timed on it
 // first, in the same run. The figures are printed and written to history_timing.json in the output folder.
 import { execFileSync } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
@@ -14,6 +14,34 @@ const sizes = [100, 1000, 10_000];
 const rounds = 15;
 const role = process.env.BRINDLE_HISTORY_TIMING_ROLE ?? "this build";
 
+// Times `rounds` trusted clicks on the manager's tab `tab` (1 Create Invoice, 2 Invoice History, 3 Settings), each
+// from the Create Invoice tab, to the frame after an element `shown` matches was painted.
+async function timeOpenings(app, tab, shown, check) {
+  await app.exec(`
+    window.__openTimes = [];
+    const record = (ms) => window.__openTimes.push(ms);
+    document.addEventListener("click", (event) => {
+      const tab = event.target.closest(".im-tab:nth-child(${tab})");
+      if (!event.isTrusted || tab === null) return;
+      const watch = new MutationObserver(() => {
+        if (!document.querySelector(arguments[0])) return;
+        watch.disconnect();
+        (${afterPaint})(event.timeStamp, record);
+      });
+      watch.observe(document.body, { childList: true, subtree: true });
+    }, true);`, shown);
+  const samples = [];
+  for (let round = 0; round < rounds; round++) {
+    await app.clickButton("Create Invoice");
+    await app.waitUntil(`return document.querySelector(arguments[0]) === null`, 10000, shown);
+    await app.click(`.im-tab:nth-child(${tab})`);
+    await app.waitUntil("return window.__openTimes.length === arguments[0]", 30000, round + 1);
+    await check();
+    samples.push(await app.exec("return window.__openTimes.at(-1)"));
+  }
+  return summary(samples);
+}
+
 async function measure() {
   const figures = [];
   await withApp(freshHome(), async (app) => {
@@ -22,31 +50,15 @@ async function measure() {
       await restoreInvoices(app, size);
       await app.clickButton("Invoices");
       await app.waitFor("#invoice-project");
-      await app.exec(`
-        window.__openTimes = [];
-        const record = (ms) => window.__openTimes.push(ms);
-        document.addEventListener("click", (event) => {
-          const tab = event.target.closest(".im-tab");
-          if (!event.isTrusted || tab === null || tab.textContent !== "Invoice History") return;
-          const watch = new MutationObserver(() => {
-            if (!document.querySelector(".ih-table, .ih-empty")) return;
-            watch.disconnect();
-            (${afterPaint})(event.timeStamp, record);
-          });
-          watch.observe(document.body, { childList: true, subtree: true });
-        }, true);`);
-      const samples = [];
-      for (let round = 0; round < rounds; round++) {
-        await app.clickButton("Create Invoice");
-        await app.waitUntil(`return document.querySelector(".ih-table, .ih-empty") === null`);
-        await app.clickButton("Invoice History");
-        await app.waitUntil("return window.__openTimes.length === arguments[0]", 30000, round + 1);
-        assert.equal(await app.text(".ih-row .ih-number"), shownRow(0)[1]);
-        samples.push(await app.exec("return window.__openTimes.at(-1)"));
-      }
+      const opened = await timeOpenings(app, 2, ".ih-table, .ih-empty", async () =>
+        assert.equal(await app.text(".ih-row .ih-number"), shownRow(0)[1]),
+      );
       const drawnRows = await app.exec(`return document.querySelectorAll(".ih-table tbody tr.ih-row").length`);
-      figures.push({ invoices: size, drawnRows, ...summary(samples) });
+      figures.push({ invoices: size, drawnRows, ...opened });
     }
+    // The floor of any tab: the Settings tab, one call and a small panel.
+    const settings = await timeOpenings(app, 3, ".ls-upload", async () => {});
+    figures.push({ tab: "Settings", ...settings });
   });
   return figures;
 }

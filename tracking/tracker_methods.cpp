@@ -13,6 +13,18 @@
 namespace brindle {
 namespace {
 
+Json projectCards(TimeTracker& tracker) {
+    Json cards = Json::array();
+    for (const auto& record : tracker.projects()) {
+        const ProjectRecord project(record->json());
+        cards.push_back({{"id", project.id()},
+                         {"name", project.name()},
+                         {"color", isProjectColor(project.color()) ? Json(project.color()) : Json()},
+                         {"hours", tracker.getTotalHours(project.id())}});
+    }
+    return cards;
+}
+
 std::expected<std::vector<CellRef>, std::string> cellsOf(const Json& params) {
     const auto list = Params(params).value("cells");
     if (!list) return std::unexpected(list.error());
@@ -113,7 +125,9 @@ void addSummaryMethods(MethodTable& methods, TimeTracker& tracker) {
 // The project panel's calls: adding by name, renaming, per-keystroke settings, and the two views.
 void addPanelMethods(MethodTable& methods, TimeTracker& tracker) {
     using Done = std::expected<void, std::string>;
-    // Answers with the state and whether a project was added: a blank name adds none.
+    // Answers with the project cards, the total and whether a project was added (a blank name adds none).
+    // A new project is not selected and has no entries, so the week shown stays as it was: leaving it out
+    // keeps the reply and the page's work to what a new card changes.
     methods.add("tracker.addProject", [&tracker](const Json& params, Reply reply) {
         const auto name = Params(params).string("name");
         if (!name) {
@@ -121,9 +135,7 @@ void addPanelMethods(MethodTable& methods, TimeTracker& tracker) {
             return;
         }
         const bool added = addProjectNamed(tracker, *name).has_value();
-        Json state = trackerState(tracker);
-        state["added"] = added;
-        reply(std::move(state));
+        reply(Json{{"added", added}, {"projects", projectCards(tracker)}, {"totalHours", tracker.totalHours()}});
     });
     add(methods, "tracker.renameProject", tracker, [&tracker](const Json& params) -> Done {
         const auto id = Params(params).string("id");
@@ -153,18 +165,10 @@ void addPanelMethods(MethodTable& methods, TimeTracker& tracker) {
 }  // namespace
 
 Json trackerState(TimeTracker& tracker) {
-    Json cards = Json::array();
-    for (const auto& record : tracker.projects()) {
-        const ProjectRecord project(record->json());
-        cards.push_back({{"id", project.id()},
-                         {"name", project.name()},
-                         {"color", isProjectColor(project.color()) ? Json(project.color()) : Json()},
-                         {"hours", tracker.getTotalHours(project.id())}});
-    }
     const auto& selected = tracker.selectedProject();
     return {
         {"selectedProject", selected ? Json(*selected) : Json()},
-        {"projects", std::move(cards)},
+        {"projects", projectCards(tracker)},
         {"totalHours", tracker.totalHours()},
         {"week", toJson(tracker.weekView())},
     };

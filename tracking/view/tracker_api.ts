@@ -29,8 +29,11 @@ export type TrackerState = {
   week: WeekView;
 };
 
-/** The answer to adding a project: false when the name was blank and nothing was added. */
-export type AddedState = TrackerState & { added: boolean };
+/**
+ * The answer to adding a project: the cards and the total afterwards, and false when the name was blank and
+ * nothing was added. A new project changes nothing else the page shows.
+ */
+export type AddedProject = Pick<TrackerState, "projects" | "totalHours"> & { added: boolean };
 
 /** The project's stored settings as the settings form's fields start; missing, empty and 0 are "". */
 export type ProjectSettings = {

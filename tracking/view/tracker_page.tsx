@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useState } from "preact/hooks";
 import { invoke } from "../../page/channel";
 import { ProjectPanel } from "./project_panel";
-import type { AddedState, SettingsField, TrackerState, WeekStep } from "./tracker_api";
+import type { AddedProject, SettingsField, TrackerState, WeekStep } from "./tracker_api";
 import { WeekCalendar } from "./week_calendar";
 import { WeeklySummary } from "./weekly_summary";
 
@@ -26,10 +26,11 @@ export function TimeTrackerPage() {
   const onDeleteCells = useCallback((cells: string[]) => call("tracker.deleteCells", { cells }), [call]);
   const onProjectAdd = useCallback(
     (name: string) =>
-      invoke<AddedState>("tracker.addProject", { name }).then(
-        (answer) => {
-          setState(answer);
-          return answer.added;
+      invoke<AddedProject>("tracker.addProject", { name }).then(
+        ({ added, projects, totalHours }) => {
+          // The week and the selection stay the same objects, so the calendar is not drawn again.
+          setState((shown) => shown && { ...shown, projects, totalHours });
+          return added;
         },
         (error: string) => {
           console.error("tracker.addProject failed:", error);

@@ -40,8 +40,11 @@ function cellUnder(target: EventTarget | null): number | null {
   return cell ? Number(cell.dataset.cell) : null;
 }
 
-/** One week of quarter-hour cells of the selected project, marked with one drag. */
-export function WeekCalendar(props: Props) {
+/**
+ * One week of quarter-hour cells of the selected project, marked with one drag. Drawn again only when its
+ * week, selection or handlers change, not for every change of the page around it (a new project card).
+ */
+export const WeekCalendar = memo(function WeekCalendar(props: Props) {
   const { selectedProject } = props;
   // Cells are picked in one week and saved in it: from the press that starts a drag (or the Enter that
   // opens the dialog) until the dialog ends, a week that arrives meanwhile waits, so the cells shown,
@@ -222,7 +225,7 @@ export function WeekCalendar(props: Props) {
       )}
     </section>
   );
-}
+});
 
 type Step = { columns: number; slots: number };
 const arrowSteps: Record<string, Step | undefined> = {

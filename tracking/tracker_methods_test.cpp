@@ -129,6 +129,19 @@ TEST_F(TrackerMethodsTest, ProjectsAreAddedUpdatedAndDeleted) {
     EXPECT_EQ((*deleted)["totalHours"], "0.00");
 }
 
+// The page keeps its week and selection and takes the cards and the total from this answer.
+TEST_F(TrackerMethodsTest, AddingAProjectAnswersWithTheCardsAndTheTotalOfEveryProject) {
+    call("tracker.open");
+    call("tracker.selectProject", {{"projectId", "2"}});
+    const auto added = call("tracker.addProject", {{"name", "Gamma"}});
+    ASSERT_TRUE(added) << added.error();
+    EXPECT_EQ(*added, Json::parse(R"({"added":true,"projects":[)"
+                                  R"({"id":"1","name":"Alpha","color":"blue","hours":"0.00"},)"
+                                  R"({"id":"2","name":"Beta","color":null,"hours":"0.25"},)"
+                                  R"({"id":"1704700800000","name":"Gamma","color":"green","hours":"0.00"}],)"
+                                  R"("totalHours":"0.25"})"));
+}
+
 TEST_F(TrackerMethodsTest, TheSettingsFormStoresEachTypedFieldAndRenamesOnlyOnSave) {
     call("tracker.open");
     EXPECT_EQ(*call("tracker.projectSettings", {{"id", "1"}}),

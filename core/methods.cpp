@@ -103,6 +103,14 @@ std::expected<std::size_t, std::string> Params::wholeNumber(std::string_view nam
     return static_cast<std::size_t>(*value);
 }
 
+std::expected<RowRange, std::string> Params::rowRange(double mostRows) const {
+    const auto from = wholeNumber("from", 1e15);
+    if (!from) return std::unexpected(from.error());
+    const auto count = wholeNumber("count", mostRows);
+    if (!count) return std::unexpected(count.error());
+    return RowRange{*from, *count};
+}
+
 std::expected<bool, std::string> Params::boolean(std::string_view name) const {
     auto found = member(params_, name);
     if (!found) return std::unexpected(found.error());

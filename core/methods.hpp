@@ -42,6 +42,12 @@ inline constexpr std::size_t kMaxTextCharacters = 100'000;
 
 // Typed access to a call's parameters; failures are the texts the page receives. Texts, and texts
 // anywhere inside a value, are at most kMaxTextCharacters long; only a file's content is not.
+// Rows [from, from + count) of a list the page shows a window of.
+struct RowRange {
+    std::size_t from = 0;
+    std::size_t count = 0;
+};
+
 class Params {
 public:
     explicit Params(const Json& params) : params_(params) {}
@@ -51,6 +57,8 @@ public:
     [[nodiscard]] std::expected<double, std::string> number(std::string_view name) const;
     // A whole number from 0 to `most`, such as a row index or a row count.
     [[nodiscard]] std::expected<std::size_t, std::string> wholeNumber(std::string_view name, double most) const;
+    // `from` and `count`, at most `mostRows`.
+    [[nodiscard]] std::expected<RowRange, std::string> rowRange(double mostRows) const;
     [[nodiscard]] std::expected<bool, std::string> boolean(std::string_view name) const;
     // Present and of any JSON type.
     [[nodiscard]] std::expected<Json, std::string> value(std::string_view name) const;

@@ -59,13 +59,9 @@ private:
 };
 
 // The range a whole view carries: {from, count} when the page names the rows it shows, else the first rows.
-std::expected<std::pair<std::size_t, std::size_t>, std::string> viewRange(const Json& params) {
-    if (!params.contains("from")) return std::pair<std::size_t, std::size_t>{0, kHistoryFirstRows};
-    const auto from = Params(params).wholeNumber("from", 1e15);
-    if (!from) return std::unexpected(from.error());
-    const auto count = Params(params).wholeNumber("count", kMostRowsPerCall);
-    if (!count) return std::unexpected(count.error());
-    return std::pair{*from, *count};
+std::expected<RowRange, std::string> viewRange(const Json& params) {
+    if (!params.contains("from")) return RowRange{0, kHistoryFirstRows};
+    return Params(params).rowRange(kMostRowsPerCall);
 }
 
 // Registers a history call on one invoice, named by `id`, that answers with the whole view afterwards.
@@ -78,7 +74,7 @@ void addHistoryChange(MethodTable& methods, std::string name, InvoiceManager& ma
         const auto range = viewRange(params);
         if (!range) return reply(std::unexpected(range.error()));
         change(*id);
-        reply(kept->of(manager).view(range->first, range->second));
+        reply(kept->of(manager).view(range->from, range->count));
     });
 }
 
@@ -88,14 +84,12 @@ void addHistoryMethods(MethodTable& methods, InvoiceManager& manager) {
     methods.add("invoice.history", [&manager, kept](const Json& params, Reply reply) {
         const auto range = viewRange(params);
         if (!range) return reply(std::unexpected(range.error()));
-        reply(kept->of(manager).view(range->first, range->second));
+        reply(kept->of(manager).view(range->from, range->count));
     });
     methods.add("invoice.historyRows", [&manager, kept](const Json& params, Reply reply) {
-        const auto from = Params(params).wholeNumber("from", 1e15);
-        if (!from) return reply(std::unexpected(from.error()));
-        const auto count = Params(params).wholeNumber("count", kMostRowsPerCall);
-        if (!count) return reply(std::unexpected(count.error()));
-        reply(kept->of(manager).rows(*from, *count));
+        const auto range = Params(params).rowRange(kMostRowsPerCall);
+        if (!range) return reply(std::unexpected(range.error()));
+        reply(kept->of(manager).rows(range->from, range->count));
     });
     methods.add("invoice.details", [&manager](const Json& params, Reply reply) {
         const auto id = Params(params).string("id");
@@ -133,11 +127,9 @@ void addInvoiceMethods(MethodTable& methods, InvoiceManager& manager) {
     methods.add("invoice.periodRows", [&manager](const Json& params, Reply reply) {
         const auto period = periodOf(params);
         if (!period) return reply(std::unexpected(period.error()));
-        const auto from = Params(params).wholeNumber("from", 1e15);
-        if (!from) return reply(std::unexpected(from.error()));
-        const auto count = Params(params).wholeNumber("count", kMostRowsPerCall);
-        if (!count) return reply(std::unexpected(count.error()));
-        reply(manager.periodRows(*period, *from, *count));
+        const auto range = Params(params).rowRange(kMostRowsPerCall);
+        if (!range) return reply(std::unexpected(range.error()));
+        reply(manager.periodRows(*period, range->from, range->count));
     });
     methods.add("invoice.generate", [&manager](const Json& params, Reply reply) {
         const auto period = periodOf(params);

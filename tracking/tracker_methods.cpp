@@ -113,12 +113,10 @@ void addSummaryMethods(MethodTable& methods, TimeTracker& tracker) {
     methods.add("tracker.projectSummaryRows", [&tracker, kept](const Json& params, Reply reply) {
         const auto id = Params(params).string("id");
         if (!id) return reply(std::unexpected(id.error()));
-        const auto from = Params(params).wholeNumber("from", 1e15);
-        if (!from) return reply(std::unexpected(from.error()));
-        const auto count = Params(params).wholeNumber("count", kMostSummaryRowsPerCall);
-        if (!count) return reply(std::unexpected(count.error()));
+        const auto range = Params(params).rowRange(kMostSummaryRowsPerCall);
+        if (!range) return reply(std::unexpected(range.error()));
         const RecordPtr project = findProject(tracker.projects(), *id);
-        reply(project ? kept->of(tracker, project).rows(*from, *count) : Json());
+        reply(project ? kept->of(tracker, project).rows(range->from, range->count) : Json());
     });
 }
 

@@ -78,6 +78,13 @@ fi
 median() { sort -n | awk '{a[NR]=$1} END {print a[int(NR/2)+1]}'; }
 p95() { sort -n | awk '{a[NR]=$1} END {r=int((NR*95+99)/100); print a[r]}'; }
 memory() { sed -n "s/^memory $1 rss-kb \([0-9]*\) pss-kb \([0-9]*\)/\1 \2/p" "$work/last"; }
+mark() { sed -n "s/^page $1 //p" "$work/last"; }
+# The page's marks of the last launch, and the time from the launch to its navigation start (the painted
+# moment less the page's own time to it).
+keep_marks() {
+  for name in domReadyMs cellsMs paintedMs; do marks[$1-$name]+="$(mark "$name") "; done
+  marks[$1-navigationMs]+="$(awk -v ms="$ms" -v painted="$(mark paintedMs)" 'BEGIN { printf "%d", ms - painted }') "
+}
 
 declare -A times
 declare -A marks
@@ -92,10 +99,11 @@ for _ in $(seq "$launches"); do
     use_home "$store"
     measure "$build/bench/startup_app"
     times[app-$store]+="$ms "
-    for mark in domReadyMs cellsMs paintedMs; do marks[$store-$mark]+="$(sed -n "s/^page $mark //p" "$work/last") "; done
+    keep_marks "app-$store"
     for process in app web; do mem[app-$store-$process]+="$(memory "$process")"$'\n'; done
     measure "$build/bench/startup_bare" "$here/startup_first_screen_$store.html"
     times[copy-$store]+="$ms "
+    keep_marks "copy-$store"
     for process in app web; do mem[copy-$store-$process]+="$(memory "$process")"$'\n'; done
   done
 done
@@ -122,10 +130,12 @@ for key in app-empty app-100k copy-empty copy-100k; do
       "$(awk 'NF {print $2/1024}' <<<"$samples" | grep . | median)" "$(awk 'NF {print $2/1024}' <<<"$samples" | grep . | p95)"
   done
 done
-echo "the application's page, ms from its navigation start (median): document parsed, cells in the document, painted:"
-for store in "${stores[@]}"; do
-  printf '  %-6s' "$store"
-  for mark in domReadyMs cellsMs paintedMs; do printf ' %7s' "$(tr ' ' '\n' <<<"${marks[$store-$mark]}" | grep . | median)"; done
+echo "ms (median): the launch to the page's navigation start; then from that start: document parsed, cells in the document, painted:"
+for key in app-empty copy-empty app-100k copy-100k; do
+  printf '  %-10s' "$key"
+  for name in navigationMs domReadyMs cellsMs paintedMs; do
+    printf ' %7s' "$(tr ' ' '\n' <<<"${marks[$key-$name]}" | grep . | median)"
+  done
   echo
 done
 for store in "${stores[@]}"; do

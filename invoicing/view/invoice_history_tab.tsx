@@ -1,6 +1,7 @@
 import { Fragment } from "preact";
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { ArrowRightIcon } from "../../core/view/icons";
+import { SpacerRow, WidestRow } from "../../core/view/windowed_table";
 import {
   RowHeights,
   rowWindow,
@@ -262,13 +263,24 @@ function HistoryTable(props: TableProps) {
           </tr>
         </thead>
         <tbody ref={body}>
-          {from > 0 && <Spacer height={heights.offset(from)} />}
+          {from > 0 && <SpacerRow height={heights.offset(from)} columns={6} />}
           {rows}
-          {to < view.count && <Spacer height={heights.offset(view.count) - heights.offset(to)} after />}
+          {to < view.count && (
+            <SpacerRow height={heights.offset(view.count) - heights.offset(to)} columns={6} class="ih-spacer-after" />
+          )}
         </tbody>
         {windowed && (
           <tfoot>
-            <WidestRow texts={view.widest} />
+            <WidestRow
+              columns={[
+                { texts: [] },
+                { texts: view.widest.number, class: "ih-number" },
+                { texts: view.widest.project, class: "ih-project", dir: "auto" },
+                { texts: view.widest.date },
+                { texts: view.widest.amount, class: "ih-amount" },
+                { texts: view.widest.status, badge: "ih-badge" },
+              ]}
+            />
           </tfoot>
         )}
       </table>
@@ -312,38 +324,6 @@ function PendingRow({ index, height }: { index: number; height: number }) {
   return (
     <tr class="ih-pending" data-index={index} aria-hidden="true">
       <td colSpan={6} style={{ height }} />
-    </tr>
-  );
-}
-
-/** Stands for rows not drawn. */
-function Spacer({ height, after = false }: { height: number; after?: boolean }) {
-  return (
-    <tr class={after ? "ih-spacer ih-spacer-after" : "ih-spacer"} aria-hidden="true">
-      <td colSpan={6} style={{ height }} />
-    </tr>
-  );
-}
-
-/** Of no height and unseen: gives each column the width of its widest text among all rows. */
-function WidestRow({ texts }: { texts: HistoryView["widest"] }) {
-  const lines = (column: string[]) => column.map((text, index) => <div key={index}>{text}</div>);
-  return (
-    <tr class="ih-sizer" aria-hidden="true">
-      <td class="ih-expand-cell" />
-      <td class="ih-number">{lines(texts.number)}</td>
-      <td class="ih-project" dir="auto">
-        {lines(texts.project)}
-      </td>
-      <td>{lines(texts.date)}</td>
-      <td class="ih-amount">{lines(texts.amount)}</td>
-      <td>
-        {texts.status.map((status, index) => (
-          <div key={index}>
-            <span class="ih-badge">{status}</span>
-          </div>
-        ))}
-      </td>
     </tr>
   );
 }

@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from "preact/hooks";
 import { invoke } from "../../page/channel";
 import { ModalFrame } from "../../core/view/modal_frame";
 import { rowWindow, scrollingAncestor, usePagedRows } from "../../core/view/windowed_rows";
+import { SpacerRow, WidestRow } from "../../core/view/windowed_table";
 import type { ProjectSummaryView, SummaryRow } from "./tracker_api";
 
 /** A row's height in summaries.css (its badge and padding), until a drawn row has been measured. */
@@ -91,13 +92,20 @@ export function ProjectSummary({ projectId, view }: { projectId: string; view: P
                   <th class="column-heading">Duration</th>
                   <th class="column-heading">Invoice Status</th>
                 </tr>
-                {from > 0 && <Spacer height={from * place.rowHeight} />}
+                {from > 0 && <SpacerRow height={from * place.rowHeight} columns={4} />}
               </thead>
               <tbody ref={body}>{rows}</tbody>
               {windowed && (
                 <tfoot>
-                  {to < view.count && <Spacer height={(view.count - to) * place.rowHeight} />}
-                  <WidestRow texts={view.widest} />
+                  {to < view.count && <SpacerRow height={(view.count - to) * place.rowHeight} columns={4} />}
+                  <WidestRow
+                    columns={[
+                      { texts: view.widest.description, dir: "auto" },
+                      { texts: view.widest.start },
+                      { texts: view.widest.duration },
+                      { texts: view.widest.status, badge: "sum-badge" },
+                    ]}
+                  />
                 </tfoot>
               )}
             </table>
@@ -147,33 +155,6 @@ function Row({ index, row, height }: { index: number; row: SummaryRow | undefine
   );
 }
 
-/** Stands for rows not drawn. */
-function Spacer({ height }: { height: number }) {
-  return (
-    <tr class="sum-spacer" aria-hidden="true">
-      <td colSpan={4} style={{ height }} />
-    </tr>
-  );
-}
-
-/** Of no height and unseen: gives each column the width of its widest text among all rows. */
-function WidestRow({ texts }: { texts: ProjectSummaryView["widest"] }) {
-  const lines = (column: string[]) => column.map((text, index) => <div key={index}>{text}</div>);
-  return (
-    <tr class="sum-sizer" aria-hidden="true">
-      <td dir="auto">{lines(texts.description)}</td>
-      <td>{lines(texts.start)}</td>
-      <td>{lines(texts.duration)}</td>
-      <td>
-        {texts.status.map((status, index) => (
-          <div key={index}>
-            <span class="sum-badge">{status}</span>
-          </div>
-        ))}
-      </td>
-    </tr>
-  );
-}
 
 /** The summary window of one project; nothing when the project no longer exists. */
 export function ProjectSummaryWindow({ projectId, onClose }: { projectId: string; onClose: () => void }) {

@@ -1,12 +1,13 @@
 // How fast the week calendar answers in the running window with ten years of entries (100,000 for five
 // projects): from a press on "Previous Week" or "Next Week" to the painted new week, and from the pointer
-// entering a cell during a drag to the painted selected cell, and on the Create Invoice tab from a new
+// entering a cell during a drag to the painted selected cell, from a press on "Save" to the painted saved
+// cells, against the least any press costs to the painted frame, and on the Create Invoice tab from a new
 // period end in the date field to the painted summary of a project's 20,000 entries. The figures are
 // printed and written to tracker_timing.json in the output folder; selecting must change no cell but the
 // one entered.
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { withApp, assert, outputFolder } from "./harness.mjs";
+import { withApp, assert, outputFolder, sleep } from "./harness.mjs";
 import { afterPaint, storeTenYears, summary } from "./timing.mjs";
 
 await withApp({}, async (app) => {
@@ -94,6 +95,71 @@ await withApp({}, async (app) => {
   assert.deepEqual(changed.filter((key) => !pathKeys.includes(key)), [], "only the cells entered changed");
   await app.clickButton("Cancel");
 
+  // The least a press costs to the painted frame in this window, the reference for the figures above and
+  // below: a trusted click on the week's title that turns one cell's look, with no call and no render.
+  await app.exec(`
+    window.__pressTimes = [];
+    window.__pressWatch = new AbortController();
+    const record = (ms) => window.__pressTimes.push(ms);
+    const cell = document.querySelector(arguments[0]);
+    document.querySelector(".wc-title").addEventListener("click", (event) => {
+      cell.classList.toggle("is-selected");
+      (${afterPaint})(event.timeStamp, record);
+    }, { signal: window.__pressWatch.signal });`, path[0]);
+  const presses = 60;
+  for (let i = 0; i < presses; i++) {
+    await app.click(".wc-title");
+    await app.waitUntil("return window.__pressTimes.length === arguments[0]", 5000, i + 1);
+  }
+  await app.exec("window.__pressWatch.abort()");
+  assert.equal(await app.exec(`return document.querySelectorAll(".wc-cell.is-selected").length`), 0);
+  const pressTimes = await app.exec("return window.__pressTimes");
+
+  // Saving, in the empty week after this one, four cells at a time: from the trusted click on "Save" to the
+  // frame after all four show as filled. Its reference, taking turns with it on the same cells, is the same
+  // dialog ended by "Cancel", timed to the frame after the dialog left the document: the window behind the
+  // dialog's backdrop is painted anew either way.
+  const titleBefore = await app.text(".wc-title");
+  await app.click(".wc-nav > .wc-week-button:last-child");
+  await app.waitUntil(`return document.querySelector(".wc-title").textContent !== arguments[0]`, 5000, titleBefore);
+  assert.equal(await app.exec(`return document.querySelectorAll(".wc-cell.is-filled").length`), 0);
+  await app.exec(`
+    window.__dialogTimes = { save: [], savedInDocument: [], cancel: [] };
+    const grid = document.querySelector(".wc-rows");
+    document.addEventListener("click", (event) => {
+      const saving = event.target.closest?.(".entry-save");
+      if (!saving && !event.target.closest?.(".entry-cancel")) return;
+      const selected = [...grid.querySelectorAll(".wc-cell.is-selected")];
+      const done = saving
+        ? () => selected.every((cell) => cell.classList.contains("is-filled"))
+        : () => document.querySelector(".entry-dialog") === null;
+      const watch = new MutationObserver(() => {
+        if (!done()) return;
+        watch.disconnect();
+        if (saving) window.__dialogTimes.savedInDocument.push(performance.now() - event.timeStamp);
+        (${afterPaint})(event.timeStamp, (ms) => window.__dialogTimes[saving ? "save" : "cancel"].push(ms));
+      });
+      watch.observe(document.body, { attributes: true, attributeFilter: ["class"], childList: true, subtree: true });
+    }, true);`);
+  const saves = 21;
+  for (let i = 0; i < saves; i++) {
+    const column = i % 7;
+    const first = 33 + 4 * Math.floor(i / 7);
+    const cells = [0, 1, 2, 3].map((row) => `[data-cell="${column * 96 + first + row}"]`);
+    for (const [button, kind] of [[".entry-cancel", "cancel"], [".entry-save", "save"]]) {
+      await app.drag(cells);
+      await app.waitFor(".entry-dialog");
+      // No one presses a button of a dialog before it is shown: the press comes once its frame is painted.
+      await app.execAsync("requestAnimationFrame(() => requestAnimationFrame(() => done()))");
+      await sleep(200);
+      await app.click(button);
+      await app.waitUntil("return window.__dialogTimes[arguments[0]].length === arguments[1]", 5000, kind, i + 1);
+      await app.waitUntil(`return document.querySelector(".entry-dialog") === null`);
+    }
+  }
+  assert.equal(await app.exec(`return document.querySelectorAll(".wc-cell.is-filled").length`), 4 * saves);
+  const dialogTimes = await app.exec("return window.__dialogTimes");
+
   // The Create Invoice tab over ten years of one project: each new period end, as the date field reports
   // it, is timed to the frame after the summary showed the new total. The pointer rests on the field.
   await app.clickButton("Invoices");
@@ -163,6 +229,10 @@ await withApp({}, async (app) => {
     entries: 100_000,
     weekNavigation: summary(weekTimes),
     pointerEnterToSelected: summary(selectTimes),
+    saveClickToPainted: summary(dialogTimes.save),
+    saveClickToFilledInDocument: summary(dialogTimes.savedInDocument),
+    cancelClickToPainted: summary(dialogTimes.cancel),
+    referenceClickToPainted: summary(pressTimes),
     invoicePeriodChange: summary(periodTimes),
   };
   writeFileSync(join(outputFolder, "tracker_timing.json"), JSON.stringify(figures, null, 2));

@@ -1,11 +1,11 @@
 // How fast a project is added in the running window with 100,000 entries stored (five projects, ten years
 // back from today): from the trusted click on "Add" in the project add row to just after the frame that
 // shows the new project's card was painted (and, to tell the page's share from the frame's, to the card
-// being in the document). The figures are printed and written to
-// project_add_timing.json in the output folder; each press must show exactly its own new card.
+// being in the document), against the same change made without a call or a render. The figures are printed
+// and written to project_add_timing.json in the output folder; each press must show exactly its own new card.
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { withApp, assert, outputFolder } from "./harness.mjs";
+import { withApp, assert, outputFolder, sleep } from "./harness.mjs";
 import { afterPaint, storeTenYears, summary } from "./timing.mjs";
 
 const cardNames = (app) => app.exec(`return [...document.querySelectorAll(".pp-card-name")].map((b) => b.textContent)`);
@@ -43,6 +43,9 @@ await withApp({}, async (app) => {
   for (let i = 0; i < adds; i++) {
     await app.clickButton("Add Project");
     await app.type(".pp-add-name", `Added ${i + 1}`);
+    // No one presses "Add" before the typed name is shown: the press comes once its frame is painted.
+    await app.execAsync("requestAnimationFrame(() => requestAnimationFrame(() => done()))");
+    await sleep(200);
     await app.click(".pp-add-row .pp-green");
     await app.waitUntil("return window.__addTimes.length === arguments[0]", 5000, i + 1);
   }
@@ -52,10 +55,35 @@ await withApp({}, async (app) => {
   const addTimes = await app.exec("return window.__addTimes");
   const inDocumentTimes = await app.exec("return window.__inDocumentTimes");
 
+  // The reference, in the same window: the least the same change costs to the painted frame. A trusted click
+  // on the panel's heading puts a copy of the last card after it, with no call and no render.
+  await app.exec(`
+    window.__copyTimes = [];
+    window.__copies = [];
+    window.__copyWatch = new AbortController();
+    const record = (ms) => window.__copyTimes.push(ms);
+    document.querySelector(".pp-heading").addEventListener("click", (event) => {
+      const cards = document.querySelector(".pp-cards");
+      window.__copies.push(cards.appendChild(cards.lastElementChild.cloneNode(true)));
+      (${afterPaint})(event.timeStamp, record);
+    }, { signal: window.__copyWatch.signal });`);
+  for (let i = 0; i < adds; i++) {
+    await app.execAsync("requestAnimationFrame(() => requestAnimationFrame(() => done()))");
+    await sleep(200);
+    await app.click(".pp-heading");
+    await app.waitUntil("return window.__copyTimes.length === arguments[0]", 5000, i + 1);
+  }
+  const copyTimes = await app.exec(`
+    window.__copyWatch.abort();
+    for (const copy of window.__copies) copy.remove();
+    return window.__copyTimes;`);
+  assert.deepEqual(await cardNames(app), after, "the copies are gone");
+
   const figures = {
     entries: 100_000,
     addProjectClickToPainted: summary(addTimes),
     addProjectClickToCardInDocument: summary(inDocumentTimes),
+    referenceCardCopyClickToPainted: summary(copyTimes),
   };
   writeFileSync(join(outputFolder, "project_add_timing.json"), JSON.stringify(figures, null, 2));
   console.log(JSON.stringify(figures, null, 2));

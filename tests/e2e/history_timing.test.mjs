@@ -8,7 +8,7 @@ import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { withApp, assert, outputFolder } from "./harness.mjs";
 import { firstStart, freshHome, restoreInvoices, shownRow } from "./invoice_store.mjs";
-import { afterPaint, summary } from "./timing.mjs";
+import { afterPaint, shownToPerson, summary } from "./timing.mjs";
 
 const sizes = [100, 1000, 10_000];
 const rounds = 15;
@@ -34,6 +34,7 @@ async function timeOpenings(app, tab, shown, check) {
   for (let round = 0; round < rounds; round++) {
     await app.clickButton("Create Invoice");
     await app.waitUntil(`return document.querySelector(arguments[0]) === null`, 10000, shown);
+    await shownToPerson(app);
     await app.click(`.im-tab:nth-child(${tab})`);
     await app.waitUntil("return window.__openTimes.length === arguments[0]", 30000, round + 1);
     await check();

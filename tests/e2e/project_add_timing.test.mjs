@@ -5,8 +5,8 @@
 // and written to project_add_timing.json in the output folder; each press must show exactly its own new card.
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { withApp, assert, outputFolder, sleep } from "./harness.mjs";
-import { afterPaint, storeTenYears, summary } from "./timing.mjs";
+import { withApp, assert, outputFolder } from "./harness.mjs";
+import { afterPaint, shownToPerson, storeTenYears, summary } from "./timing.mjs";
 
 const cardNames = (app) => app.exec(`return [...document.querySelectorAll(".pp-card-name")].map((b) => b.textContent)`);
 
@@ -43,9 +43,7 @@ await withApp({}, async (app) => {
   for (let i = 0; i < adds; i++) {
     await app.clickButton("Add Project");
     await app.type(".pp-add-name", `Added ${i + 1}`);
-    // No one presses "Add" before the typed name is shown: the press comes once its frame is painted.
-    await app.execAsync("requestAnimationFrame(() => requestAnimationFrame(() => done()))");
-    await sleep(200);
+    await shownToPerson(app);
     await app.click(".pp-add-row .pp-green");
     await app.waitUntil("return window.__addTimes.length === arguments[0]", 5000, i + 1);
   }
@@ -68,8 +66,7 @@ await withApp({}, async (app) => {
       (${afterPaint})(event.timeStamp, record);
     }, { signal: window.__copyWatch.signal });`);
   for (let i = 0; i < adds; i++) {
-    await app.execAsync("requestAnimationFrame(() => requestAnimationFrame(() => done()))");
-    await sleep(200);
+    await shownToPerson(app);
     await app.click(".pp-heading");
     await app.waitUntil("return window.__copyTimes.length === arguments[0]", 5000, i + 1);
   }

@@ -6,7 +6,7 @@ import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { withApp, assert, outputFolder } from "./harness.mjs";
 import { call } from "./native_calls.mjs";
-import { afterPaint, summary } from "./timing.mjs";
+import { afterPaint, shownToPerson, summary } from "./timing.mjs";
 
 const sizes = [100, 20_000, 100_000];
 const rounds = 15;
@@ -54,6 +54,7 @@ await withApp({}, async (app) => {
     }, true);`);
   const open = async (index) => {
     const before = await app.exec("return window.__openTimes.length");
+    await shownToPerson(app);
     await app.click(`.pp-column:nth-child(${index + 1}) .pp-summary-icon`);
     await app.waitUntil("return window.__openTimes.length === arguments[0]", 20000, before + 1);
     const total = await app.text(".sum-total");

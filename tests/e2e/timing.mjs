@@ -1,6 +1,6 @@
 // What the timing tests share: their figures, the moment a frame was painted, and the store of ten years
 // of entries they time against.
-import { assert } from "./harness.mjs";
+import { assert, sleep } from "./harness.mjs";
 import { call } from "./native_calls.mjs";
 
 /** Median and 95th percentile (nearest rank) of samples in ms. */
@@ -12,6 +12,15 @@ export const summary = (samples) => {
 
 /** Page code that calls `record` with the time from an event stamp to just after the next frame was painted. */
 export const afterPaint = `(start, record) => requestAnimationFrame(() => setTimeout(() => record(performance.now() - start), 0))`;
+
+/**
+ * Waits as a person does before the next press: until the last change has been painted, and a moment more.
+ * A press sent sooner would wait for that paint too, and its figure would time the change before it.
+ */
+export async function shownToPerson(app) {
+  await app.execAsync("requestAnimationFrame(() => requestAnimationFrame(() => done()))");
+  await sleep(200);
+}
 
 /**
  * 100,000 entries ten years back from the shown week, about 27 quarter-hours a day, the five projects (the

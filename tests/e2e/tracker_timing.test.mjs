@@ -7,8 +7,8 @@
 // one entered.
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { withApp, assert, outputFolder, sleep } from "./harness.mjs";
-import { afterPaint, storeTenYears, summary } from "./timing.mjs";
+import { withApp, assert, outputFolder } from "./harness.mjs";
+import { afterPaint, shownToPerson, storeTenYears, summary } from "./timing.mjs";
 
 await withApp({}, async (app) => {
   const elementKey = "element-6066-11e4-a52e-4f735466cecf";
@@ -149,9 +149,7 @@ await withApp({}, async (app) => {
     for (const [button, kind] of [[".entry-cancel", "cancel"], [".entry-save", "save"]]) {
       await app.drag(cells);
       await app.waitFor(".entry-dialog");
-      // No one presses a button of a dialog before it is shown: the press comes once its frame is painted.
-      await app.execAsync("requestAnimationFrame(() => requestAnimationFrame(() => done()))");
-      await sleep(200);
+      await shownToPerson(app);
       await app.click(button);
       await app.waitUntil("return window.__dialogTimes[arguments[0]].length === arguments[1]", 5000, kind, i + 1);
       await app.waitUntil(`return document.querySelector(".entry-dialog") === null`);

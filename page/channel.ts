@@ -38,3 +38,18 @@ export function onEvent<T>(name: string, listener: (payload: T) => void): () => 
   set.add(entry);
   return () => set.delete(entry);
 }
+
+/**
+ * A call sent before the view that shows its answer exists: the answer as a promise, and also as a plain
+ * value once it is in, so that view's first render can draw with it rather than draw empty and ask.
+ */
+export type CallAhead<T> = { readonly answer: Promise<T>; value?: T };
+
+export function callAhead<T>(method: string, params: Record<string, unknown> = {}): CallAhead<T> {
+  const ahead: CallAhead<T> = { answer: invoke<T>(method, params) };
+  ahead.answer.then(
+    (value) => (ahead.value = value),
+    () => {},
+  );
+  return ahead;
+}

@@ -3,23 +3,31 @@ import { invoke } from "../../page/channel";
 import { InvoiceManager } from "../../invoicing/view/invoice_manager";
 import { TimeTrackerPage } from "../../tracking/view/tracker_page";
 import { DisclaimerDialog } from "./disclaimer_dialog";
+import type { FirstScreen } from "./first_screen";
 import { NavigationBar, type Tab } from "./navigation_bar";
 
 const logFailure = (method: string) => (error: string) => console.error(`${method} failed:`, error);
 
 /**
  * The root view: the sticky top bar and the view of the active tab. The lists live in the core; the
- * page starts by having them loaded, and once it has been shown asks whether the disclaimer opens
- * (which also writes the lists back).
+ * page starts by having them loaded (`first`), and once it has been shown asks whether the disclaimer
+ * opens (which also writes the lists back).
  */
-export function App() {
+export function App({ first }: { first: FirstScreen }) {
   const [activeTab, setActiveTab] = useState<Tab>("timeTracker");
-  const [loaded, setLoaded] = useState(false);
+  // The time tracker's first showing takes the state asked for as the page started; any later one asks anew.
+  const [firstShowing, setFirstShowing] = useState(true);
+  const [loaded, setLoaded] = useState(first.tracker !== undefined);
   const [started, setStarted] = useState(false);
   const [disclaimerOpen, setDisclaimerOpen] = useState(false);
 
   useEffect(() => {
-    invoke("app.load").then(() => setLoaded(true), logFailure("app.load"));
+    first.lists.then(() => setLoaded(true), logFailure("app.load"));
+  }, [first]);
+
+  const onTabChange = useCallback((tab: Tab) => {
+    setFirstShowing(false);
+    setActiveTab(tab);
   }, []);
 
   useEffect(() => {
@@ -43,7 +51,7 @@ export function App() {
     <div class="app-root">
       <header class="top-bar">
         <div class="top-bar-content">
-          <NavigationBar activeTab={activeTab} onTabChange={setActiveTab} onDataRestored={onDataRestored} />
+          <NavigationBar activeTab={activeTab} onTabChange={onTabChange} onDataRestored={onDataRestored} />
         </div>
       </header>
       <main class="tab-view" aria-busy={!started}>
@@ -52,7 +60,7 @@ export function App() {
             Loading…
           </p>
         ) : activeTab === "timeTracker" ? (
-          <TimeTrackerPage key="timeTracker" />
+          <TimeTrackerPage key="timeTracker" opening={firstShowing ? first.tracker : undefined} />
         ) : (
           <InvoiceManager key="invoices" />
         )}

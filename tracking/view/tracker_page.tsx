@@ -1,20 +1,29 @@
 import { useCallback, useEffect, useState } from "preact/hooks";
-import { invoke } from "../../page/channel";
+import { type CallAhead, invoke } from "../../page/channel";
 import { ProjectPanel } from "./project_panel";
 import type { AddedProject, SettingsField, TrackerState, WeekStep } from "./tracker_api";
 import { WeekCalendar } from "./week_calendar";
 import { WeeklySummary } from "./weekly_summary";
 
-/** The "timeTracker" tab: project panel, week calendar and weekly summary over the native tracker. */
-export function TimeTrackerPage() {
-  const [state, setState] = useState<TrackerState | null>(null);
+/**
+ * The "timeTracker" tab: project panel, week calendar and weekly summary over the native tracker.
+ * `opening` is this showing's "tracker.open", when it was sent before the tab was drawn.
+ */
+export function TimeTrackerPage(props: { opening?: CallAhead<TrackerState> }) {
+  const [opening] = useState(props.opening);
+  const [state, setState] = useState<TrackerState | null>(opening?.value ?? null);
 
   const call = useCallback((method: string, params: Record<string, unknown> = {}) => {
     invoke<TrackerState>(method, params).then(setState, (error: string) => console.error(`${method} failed:`, error));
   }, []);
 
   // Every showing starts afresh: the current week, the stored selection, a new invoice snapshot.
-  useEffect(() => call("tracker.open"), [call]);
+  // A showing asked for ahead takes that answer, even when it came after the first render but before this
+  // effect: the state it was drawn with is then the same object, and setting it again draws nothing.
+  useEffect(() => {
+    if (!opening) return call("tracker.open");
+    opening.answer.then(setState, (error: string) => console.error("tracker.open failed:", error));
+  }, [call, opening]);
 
   const onProjectSelect = useCallback((id: string | null) => call("tracker.selectProject", { projectId: id }), [call]);
   const onWeekNavigate = useCallback((step: WeekStep) => call("tracker.navigateWeek", { direction: step }), [call]);

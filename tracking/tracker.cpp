@@ -153,6 +153,10 @@ std::string TimeTracker::getTotalHours(std::string_view projectId) {
     return hoursText(index().countOf(projectId));
 }
 
+std::span<const Record* const> TimeTracker::entriesOf(std::string_view projectId) {
+    return index().ofProject(projectId);
+}
+
 std::string TimeTracker::totalHours() {
     return hoursText(model_.timeEntries().size());
 }

@@ -55,6 +55,8 @@ public:
     // Hours as text with two decimals: one project's entries, and all entries of every project.
     [[nodiscard]] std::string getTotalHours(std::string_view projectId);
     [[nodiscard]] std::string totalHours();
+    // The project's own entries in list order, kept with every change; valid until the entries change.
+    [[nodiscard]] std::span<const Record* const> entriesOf(std::string_view projectId);
 
     [[nodiscard]] WeekView weekView();
 

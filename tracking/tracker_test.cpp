@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 namespace brindle {
 namespace {
 
@@ -212,6 +215,70 @@ TEST_F(TrackerTest, HoursCountQuarterHoursWithTwoDecimals) {
     tracker.onProjectDelete("2");
     model.setTimeEntries(parseRecordList(R"([{"id":"a","projectId":"2","day":"2024-01-08","timeSlot":1}])").value());
     EXPECT_EQ(tracker.totalHours(), "0.25");
+}
+
+// Each project's entries as the tracker keeps them read exactly as a pass over the whole list picks them out,
+// whatever saves, deletions, project deletions, whole-list replacements and restores the list went through. A
+// list set out of order keeps its records out of their making order, which removals must cope with too.
+TEST_F(TrackerTest, EachProjectsEntriesFollowEveryChangeAsAPassOverTheListFindsThem) {
+    tracker.open();
+    std::mt19937 random(20240108);
+    const auto below = [&](std::size_t bound) { return static_cast<std::size_t>(random() % bound); };
+    const std::vector<std::string> projects = {"1", "2", "3"};
+    const auto someCells = [&] {
+        std::vector<CellRef> cells(1 + below(4));
+        for (auto& cell : cells) cell = {"2024-01-0" + std::to_string(8 + below(3)), 36 + static_cast<int>(below(6))};
+        return cells;
+    };
+    for (int step = 0; step < 400; ++step) {
+        clock.advance(1000);
+        const std::string& project = projects[below(projects.size())];
+        std::string did;
+        switch (below(10)) {
+            case 0: case 1: case 2: case 3:
+                did = "save";
+                tracker.onTimeEntriesBulkSet(someCells(), project, below(2) == 0 ? "" : "Design");
+                break;
+            case 4: case 5:
+                did = "delete cells";
+                tracker.onProjectSelect(project);
+                tracker.deleteOwnEntries(someCells());
+                break;
+            case 6:
+                did = "delete project";
+                tracker.onProjectDelete(project);
+                break;
+            case 7: {
+                did = "list set in another order";
+                RecordList shuffled = tracker.timeEntries();
+                std::ranges::shuffle(shuffled, random);
+                model.setTimeEntries(std::move(shuffled));
+                break;
+            }
+            case 8: {
+                did = "list set without some entries";
+                RecordList thinned;
+                for (const auto& entry : tracker.timeEntries()) {
+                    if (below(4) != 0) thinned.push_back(entry);
+                }
+                model.setTimeEntries(std::move(thinned));
+                break;
+            }
+            default:
+                did = "restore";
+                store.set(keys::timeEntries, listText(tracker.timeEntries()));
+                model.reloadAfterRestore();
+                break;
+        }
+        for (const std::string& id : projects) {
+            std::vector<const Record*> pass;
+            for (const auto& entry : tracker.timeEntries()) {
+                if (TimeEntryRecord(*entry).projectId() == id) pass.push_back(entry.get());
+            }
+            ASSERT_TRUE(std::ranges::equal(tracker.entriesOf(id), pass))
+                << "step " << step << " (" << did << "), project " << id;
+        }
+    }
 }
 
 TEST_F(TrackerTest, TheInvoiceSnapshotIsReadEachTimeThePageOpens) {

@@ -4,6 +4,7 @@
 #include "tracking/palette.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace brindle {
 namespace {
@@ -21,13 +22,39 @@ auto& slotFor(Map& map, std::string_view key) {
     return it->second;
 }
 
+// Removes one occurrence of each of `gone` from `group`. A list changed only by appending and removing keeps its
+// records in rising serials, and so does each of its groups: each is found by bisection, and a group that is out
+// of order (or a record listed twice) costs one pass with a count of what leaves.
+void eraseEach(std::vector<const Record*>& group, std::span<const Record* const> gone) {
+    std::vector<std::size_t> positions;
+    positions.reserve(gone.size());
+    for (const Record* record : gone) {
+        const auto at = std::ranges::lower_bound(group, record->serial(), {}, &Record::serial);
+        if (at == group.end() || *at != record) break;
+        positions.push_back(static_cast<std::size_t>(at - group.begin()));
+    }
+    std::ranges::sort(positions);
+    if (positions.size() == gone.size() && std::ranges::adjacent_find(positions) == positions.end()) {
+        eraseAt(group, positions);
+        return;
+    }
+    std::unordered_map<const Record*, std::size_t> left;
+    for (const Record* record : gone) ++left[record];
+    std::erase_if(group, [&](const Record* record) {
+        const auto found = left.find(record);
+        if (found == left.end() || found->second == 0) return false;
+        --found->second;
+        return true;
+    });
+}
+
 }  // namespace
 
 void EntryIndex::sync(const RecordList& entries) {
     if (listed_ && entries == entries_) return;
     if (!listed_) {
         byDay_.clear();
-        perProject_.clear();
+        byProject_.clear();
         listed_ = true;
     }
     // Walk both lists: the old entries that the new list keeps, in order, stay; the others are dropped,
@@ -44,17 +71,17 @@ void EntryIndex::sync(const RecordList& entries) {
 
     if (dropped.size() > entries_.size() / 2) {
         byDay_.clear();
-        perProject_.clear();
+        byProject_.clear();
         next = 0;
     } else {
-        for (const Record* entry : dropped) drop(*entry);
+        drop(dropped);
     }
     for (; next < entries.size(); ++next) add(*entries[next]);
     entries_ = entries;
 }
 
 void EntryIndex::change(std::span<const Record* const> removed, std::span<const RecordPtr> added) {
-    for (const Record* entry : removed) drop(*entry);
+    drop(removed);
     for (const auto& entry : added) add(*entry);
     entries_.clear();
     listed_ = false;
@@ -63,29 +90,40 @@ void EntryIndex::change(std::span<const Record* const> removed, std::span<const 
 void EntryIndex::add(const Record& entry) {
     const TimeEntryRecord fields(entry);
     slotFor(byDay_, fields.day()).push_back(&entry);
-    ++slotFor(perProject_, fields.projectId());
+    slotFor(byProject_, fields.projectId()).push_back(&entry);
 }
 
-void EntryIndex::drop(const Record& entry) {
-    const TimeEntryRecord fields(entry);
-    if (const auto bucket = byDay_.find(fields.day()); bucket != byDay_.end()) {
-        std::erase(bucket->second, &entry);
-        if (bucket->second.empty()) byDay_.erase(bucket);
+void EntryIndex::drop(std::span<const Record* const> entries) {
+    // A project may hold most of a long list, so its entries leave together: one pass over the part of its
+    // group after the first that leaves, not one per entry. The ids are views into the leaving records,
+    // which outlive this call.
+    std::unordered_map<std::string_view, std::vector<const Record*>> leaving;
+    for (const Record* entry : entries) {
+        const TimeEntryRecord fields(*entry);
+        if (const auto bucket = byDay_.find(fields.day()); bucket != byDay_.end()) {
+            std::erase(bucket->second, entry);
+            if (bucket->second.empty()) byDay_.erase(bucket);
+        }
+        leaving[fields.projectId()].push_back(entry);
     }
-    if (const auto count = perProject_.find(fields.projectId()); count != perProject_.end() && --count->second == 0) {
-        perProject_.erase(count);
+    for (const auto& [projectId, gone] : leaving) {
+        const auto group = byProject_.find(projectId);
+        if (group == byProject_.end()) continue;
+        eraseEach(group->second, gone);
+        if (group->second.empty()) byProject_.erase(group);
     }
+}
+
+std::span<const Record* const> EntryIndex::ofProject(std::string_view projectId) const {
+    const auto group = byProject_.find(projectId);
+    if (group == byProject_.end()) return {};
+    return group->second;
 }
 
 std::span<const Record* const> EntryIndex::onDay(std::string_view day) const {
     const auto bucket = byDay_.find(day);
     if (bucket == byDay_.end()) return {};
     return bucket->second;
-}
-
-std::size_t EntryIndex::countOf(std::string_view projectId) const {
-    const auto count = perProject_.find(projectId);
-    return count == perProject_.end() ? 0 : count->second;
 }
 
 std::string cellText(std::string_view description) {

@@ -17,7 +17,7 @@
 
 namespace brindle {
 
-// The time entries grouped by `day` text, in list order, and counted by `projectId`.
+// The time entries grouped by `day` text and by `projectId`, each group in list order.
 class EntryIndex {
 public:
     // Brings the index to this list. A list that keeps the indexed entries in their order and appends
@@ -32,7 +32,9 @@ public:
     [[nodiscard]] const RecordList& entries() const { return entries_; }
 
     [[nodiscard]] std::span<const Record* const> onDay(std::string_view day) const;
-    [[nodiscard]] std::size_t countOf(std::string_view projectId) const;
+    // The project's own entries, as the list orders them: a summary reads them without a pass over every entry.
+    [[nodiscard]] std::span<const Record* const> ofProject(std::string_view projectId) const;
+    [[nodiscard]] std::size_t countOf(std::string_view projectId) const { return ofProject(projectId).size(); }
 
 private:
     struct TextHash {
@@ -43,12 +45,13 @@ private:
     using ByText = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
 
     void add(const Record& entry);
-    void drop(const Record& entry);
+    // Removes each entry once from its day and its project.
+    void drop(std::span<const Record* const> entries);
 
     RecordList entries_;
     bool listed_ = true;  // entries_ is the list the index stands for
     ByText<std::vector<const Record*>> byDay_;
-    ByText<std::size_t> perProject_;
+    ByText<std::vector<const Record*>> byProject_;
 };
 
 // How every cell without an entry of the selected project looks.

@@ -12,8 +12,11 @@
 #include <cstdint>
 #include <iterator>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <set>
+#include <utility>
+#include <unordered_map>
 
 namespace brindle {
 namespace {
@@ -21,13 +24,6 @@ namespace {
 constexpr std::string_view kNoInvoice = "no invoice";
 constexpr std::string_view kInvalidDate = "Invalid Date";
 constexpr double kHoursPerEntry = 0.25;
-
-// A view into the entry's or the project's record, which outlive the rows being built.
-std::string_view effectiveDescription(const TimeEntryRecord& entry, const ProjectRecord& project) {
-    if (const auto own = entry.description()) return *own;
-    if (const auto fallback = project.defaultWorkDescription()) return *fallback;
-    return "Professional services";
-}
 
 // Any text the invoice holds is shown as it is; a status that is no text shows as empty text.
 std::string statusText(const Json& invoice) {
@@ -40,6 +36,13 @@ std::string twoDigits(int value) {
     std::string text = std::to_string(value);
     if (text.size() < 2) text.insert(0, 1, '0');
     return text;
+}
+
+std::vector<const Record*> recordsOf(std::span<const RecordPtr> entries) {
+    std::vector<const Record*> records;
+    records.reserve(entries.size());
+    for (const auto& entry : entries) records.push_back(entry.get());
+    return records;
 }
 
 std::string_view toneOf(std::string_view status) {
@@ -83,6 +86,28 @@ std::string statusOn(std::span<const Billing> billing, std::string_view day) {
     return std::string(kNoInvoice);
 }
 
+// Numbers texts in the order first seen: equal texts get the same number. A text equal to the one asked before
+// (the common case along an entry list) is not hashed.
+class TextNumbers {
+public:
+    std::uint32_t of(std::string_view text) {
+        if (!texts_.empty() && text == last_) return lastNumber_;
+        const auto [found, added] = numbers_.try_emplace(text, static_cast<std::uint32_t>(texts_.size()));
+        if (added) texts_.push_back(text);
+        last_ = text;
+        lastNumber_ = found->second;
+        return lastNumber_;
+    }
+    // By number.
+    [[nodiscard]] const std::vector<std::string_view>& texts() const { return texts_; }
+
+private:
+    std::unordered_map<std::string_view, std::uint32_t> numbers_;
+    std::vector<std::string_view> texts_;
+    std::string_view last_;
+    std::uint32_t lastNumber_ = 0;
+};
+
 }  // namespace
 
 std::string invoiceStatusOf(std::string_view projectId, std::string_view day, const RecordList& invoices) {
@@ -91,30 +116,61 @@ std::string invoiceStatusOf(std::string_view projectId, std::string_view day, co
 
 std::vector<SummaryRow> buildSummaryRows(const Json& project, std::span<const RecordPtr> entries,
                                          const RecordList& invoices) {
-    const ProjectRecord owner(project);
+    return buildSummaryRows(project, recordsOf(entries), invoices);
+}
+
+std::vector<SummaryRow> buildSummaryRows(const Json& project, std::span<const Record* const> entries,
+                                         const RecordList& invoices) {
+    // Read once: an entry without its own description takes the project's, which is looked up by name. Views
+    // into the entries' and the project's records, which outlive the rows being built.
+    const std::string_view fallback = ProjectRecord(project).defaultWorkDescription().value_or("Professional services");
+    // The texts are numbered while the entries are read in list order: sorted, the entries would reach their
+    // records' texts all over memory to compare and copy them.
+    TextNumbers days;
+    TextNumbers descriptions;
+    TextNumbers projects;
     struct Item {
-        std::string_view day;
         // -1 when stored data has no valid slot: such an entry sorts first and joins no row.
-        int slot;
-        std::string_view description;
-        std::string_view projectId;
+        int slot = -1;
+        std::uint32_t day = 0;
+        std::uint32_t description = 0;
+        std::uint32_t project = 0;
     };
-    std::vector<Item> items;
-    items.reserve(entries.size());
-    for (const auto& record : entries) {
+    std::vector<Item> listed;
+    listed.reserve(entries.size());
+    for (const Record* record : entries) {
         const TimeEntryRecord entry(*record);
-        items.push_back(
-            {entry.day(), entry.timeSlot().value_or(-1), effectiveDescription(entry, owner), entry.projectId()});
+        listed.push_back({entry.timeSlot().value_or(-1), days.of(entry.day()),
+                          descriptions.of(entry.description().value_or(fallback)), projects.of(entry.projectId())});
     }
-    std::ranges::stable_sort(
-        items, [](const Item& a, const Item& b) { return a.day != b.day ? a.day < b.day : a.slot < b.slot; });
+
+    // Rows go by day, then slot, ties in list order. Days are far fewer than entries, so the days are sorted, the
+    // entries placed by their day's rank, and only a day's own entries sorted by slot.
+    const auto& dayTexts = days.texts();
+    std::vector<std::uint32_t> byText(dayTexts.size());
+    std::iota(byText.begin(), byText.end(), 0U);
+    std::ranges::sort(byText, [&](std::uint32_t a, std::uint32_t b) { return dayTexts[a] < dayTexts[b]; });
+    std::vector<std::size_t> next(dayTexts.size(), 0);  // where the day's next entry goes
+    for (const Item& item : listed) ++next[item.day];
+    std::size_t at = 0;
+    for (const std::uint32_t day : byText) at += std::exchange(next[day], at);
+    std::vector<Item> items(listed.size());
+    for (const Item& item : listed) items[next[item.day]++] = item;
+    const auto bySlot = [](const Item& a, const Item& b) { return a.slot < b.slot; };
+    for (std::size_t begin = 0; begin < items.size();) {
+        std::size_t end = begin + 1;
+        while (end < items.size() && items[end].day == items[begin].day) ++end;
+        const auto run = std::span(items).subspan(begin, end - begin);
+        if (!std::ranges::is_sorted(run, bySlot)) std::ranges::stable_sort(run, bySlot);
+        begin = end;
+    }
 
     // Entries are the project's own, so this holds one project's invoices.
-    std::map<std::string_view, std::vector<Billing>> billing;
+    std::vector<std::optional<std::vector<Billing>>> billing(projects.texts().size());
     const auto statusOf = [&](const Item& item) {
-        auto found = billing.find(item.projectId);
-        if (found == billing.end()) found = billing.emplace(item.projectId, billingOf(item.projectId, invoices)).first;
-        return statusOn(found->second, item.day);
+        auto& found = billing[item.project];
+        if (!found) found = billingOf(projects.texts()[item.project], invoices);
+        return statusOn(*found, dayTexts[item.day]);
     };
     std::vector<SummaryRow> rows;
     const Item* previous = nullptr;
@@ -124,7 +180,7 @@ std::vector<SummaryRow> buildSummaryRows(const Json& project, std::span<const Re
         if (joins) {
             rows.back().durationHours += kHoursPerEntry;
         } else {
-            rows.push_back({std::string(item.description), std::string(item.day),
+            rows.push_back({std::string(descriptions.texts()[item.description]), std::string(dayTexts[item.day]),
                             item.slot >= 0 ? std::optional(item.slot) : std::nullopt, kHoursPerEntry,
                             statusOf(item)});
         }
@@ -241,6 +297,10 @@ Json widestTexts(const std::vector<SummaryRow>& rows) {
 }  // namespace
 
 ProjectSummary::ProjectSummary(const Json& project, std::span<const RecordPtr> entries, const RecordList& invoices)
+    : ProjectSummary(project, recordsOf(entries), invoices) {}
+
+ProjectSummary::ProjectSummary(const Json& project, std::span<const Record* const> entries,
+                               const RecordList& invoices)
     : rows_(buildSummaryRows(project, entries, invoices)) {
     const ProjectRecord owner(project);
     const double totalHours = static_cast<double>(entries.size()) * kHoursPerEntry;

@@ -28,6 +28,8 @@ struct SummaryRow {
 [[nodiscard]] std::string invoiceStatusOf(std::string_view projectId, std::string_view day, const RecordList& invoices);
 
 // `entries` are the project's own, in list order.
+[[nodiscard]] std::vector<SummaryRow> buildSummaryRows(const Json& project, std::span<const Record* const> entries,
+                                                       const RecordList& invoices);
 [[nodiscard]] std::vector<SummaryRow> buildSummaryRows(const Json& project, std::span<const RecordPtr> entries,
                                                        const RecordList& invoices);
 
@@ -40,7 +42,8 @@ struct SummaryRow {
 // window that shows a few dozen rows of thousands formats only those.
 class ProjectSummary {
 public:
-    // `entries` are the project's own, in list order.
+    // `entries` are the project's own, in list order; the summary keeps none of them.
+    ProjectSummary(const Json& project, std::span<const Record* const> entries, const RecordList& invoices);
     ProjectSummary(const Json& project, std::span<const RecordPtr> entries, const RecordList& invoices);
 
     // What the summary window draws first:

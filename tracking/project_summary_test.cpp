@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <optional>
+#include <random>
+#include <tuple>
 
 namespace brindle {
 namespace {
@@ -100,6 +104,63 @@ TEST(ProjectSummaryRows, EmptyDescriptionsFallBackToTheProjectDefault) {
                                   R"({"projectId":"p","day":"2024-01-08","timeSlot":38,)"
                                   R"("description":"Consulting"}])"));
     EXPECT_EQ(rows, (std::vector<RowText>{{"Consulting", "Mon, Jan 8, 2024, 09:00 AM", "45m"}}));
+}
+
+// Rows of shuffled entries over a few days, with ties, missing slots and descriptions, come out as sorting the
+// entries stably by day and slot and joining neighbours gives them.
+TEST(ProjectSummaryRows, MatchAStableSortByDayAndSlotOfAnyList) {
+    const Json project = {{"id", "p"}, {"defaultWorkDescription", "Consulting"}};
+    const RecordList invoices = records(R"([{"projectId":"p","periodStart":"2024-01-09","periodEnd":"2024-01-10",)"
+                                        R"("status":"sent"}])");
+    const char* days[] = {"2024-01-10", "2024-01-08", "2024-01-09", "x", ""};
+    const std::optional<const char*> descriptions[] = {std::nullopt, "", "A", "B", "Consulting"};
+    std::mt19937 random(8);
+    const auto below = [&](std::size_t bound) { return static_cast<std::size_t>(random() % bound); };
+    for (int round = 0; round < 50; ++round) {
+        RecordList entries;
+        for (std::size_t n = below(60); n > 0; --n) {
+            Json entry = {{"projectId", "p"}, {"day", days[below(std::size(days))]}};
+            if (below(8) != 0) entry["timeSlot"] = 30 + static_cast<int>(below(8));
+            if (const auto description = descriptions[below(std::size(descriptions))]) {
+                entry["description"] = *description;
+            }
+            entries.push_back(makeRecord(std::move(entry)));
+        }
+
+        struct Quarter {
+            std::string day;
+            int slot;
+            std::string description;
+        };
+        std::vector<Quarter> quarters;
+        for (const auto& entry : entries) {
+            const Json& value = entry->json();
+            const std::string description = value.value("description", "");
+            quarters.push_back({value["day"].get<std::string>(), value.value("timeSlot", -1),
+                                description.empty() ? "Consulting" : description});
+        }
+        std::ranges::stable_sort(quarters, [](const Quarter& a, const Quarter& b) {
+            return a.day != b.day ? a.day < b.day : a.slot < b.slot;
+        });
+        std::vector<std::tuple<std::string, std::string, std::optional<int>, double, std::string>> expected;
+        for (std::size_t i = 0; i < quarters.size(); ++i) {
+            const Quarter& q = quarters[i];
+            if (i > 0 && quarters[i - 1].slot >= 0 && quarters[i - 1].day == q.day &&
+                quarters[i - 1].slot + 1 == q.slot && quarters[i - 1].description == q.description) {
+                std::get<3>(expected.back()) += 0.25;
+                continue;
+            }
+            const bool billed = q.day >= "2024-01-09" && q.day <= "2024-01-10";
+            expected.emplace_back(q.description, q.day, q.slot >= 0 ? std::optional(q.slot) : std::nullopt, 0.25,
+                                  billed ? "sent" : "no invoice");
+        }
+
+        std::vector<std::tuple<std::string, std::string, std::optional<int>, double, std::string>> built;
+        for (const auto& row : buildSummaryRows(project, entries, invoices)) {
+            built.emplace_back(row.description, row.day, row.slot, row.durationHours, row.invoiceStatus);
+        }
+        ASSERT_EQ(built, expected) << "round " << round;
+    }
 }
 
 TEST(InvoiceStatusOf, TheFirstCoveringInvoiceOfTheProjectThatIsNotIgnoredDecides) {

@@ -79,12 +79,8 @@ public:
     const ProjectSummary& of(TimeTracker& tracker, const RecordPtr& project) {
         const std::uint64_t version = tracker.timeEntriesVersion();
         if (!summary_ || project_ != project || version_ != version || invoices_ != tracker.invoices()) {
-            const auto id = ProjectRecord(project->json()).id();
-            RecordList own;
-            for (const auto& entry : tracker.timeEntries()) {
-                if (TimeEntryRecord(*entry).projectId() == id) own.push_back(entry);
-            }
-            summary_.emplace(project->json(), own, tracker.invoices());
+            summary_.emplace(project->json(), tracker.entriesOf(ProjectRecord(project->json()).id()),
+                             tracker.invoices());
             project_ = project;
             version_ = version;
             invoices_ = tracker.invoices();

@@ -38,11 +38,15 @@ std::string twoDigits(int value) {
     return text;
 }
 
-std::vector<const Record*> recordsOf(std::span<const RecordPtr> entries) {
-    std::vector<const Record*> records;
-    records.reserve(entries.size());
-    for (const auto& entry : entries) records.push_back(entry.get());
-    return records;
+// The fields the index reads of each entry, read here for a list given whole.
+std::vector<ProjectEntry> projectEntries(std::span<const RecordPtr> entries) {
+    std::vector<ProjectEntry> read;
+    read.reserve(entries.size());
+    for (const auto& record : entries) {
+        const TimeEntryRecord entry(*record);
+        read.push_back({record.get(), entry.day(), entry.description().value_or(""), entry.timeSlot().value_or(-1)});
+    }
+    return read;
 }
 
 std::string_view toneOf(std::string_view status) {
@@ -116,32 +120,29 @@ std::string invoiceStatusOf(std::string_view projectId, std::string_view day, co
 
 std::vector<SummaryRow> buildSummaryRows(const Json& project, std::span<const RecordPtr> entries,
                                          const RecordList& invoices) {
-    return buildSummaryRows(project, recordsOf(entries), invoices);
+    return buildSummaryRows(project, projectEntries(entries), invoices);
 }
 
-std::vector<SummaryRow> buildSummaryRows(const Json& project, std::span<const Record* const> entries,
+std::vector<SummaryRow> buildSummaryRows(const Json& project, std::span<const ProjectEntry> entries,
                                          const RecordList& invoices) {
     // Read once: an entry without its own description takes the project's, which is looked up by name. Views
     // into the entries' and the project's records, which outlive the rows being built.
     const std::string_view fallback = ProjectRecord(project).defaultWorkDescription().value_or("Professional services");
-    // The texts are numbered while the entries are read in list order: sorted, the entries would reach their
-    // records' texts all over memory to compare and copy them.
+    // The texts are numbered in list order: sorted, the entries would reach their records' texts all over memory
+    // to compare and copy them.
     TextNumbers days;
     TextNumbers descriptions;
-    TextNumbers projects;
     struct Item {
         // -1 when stored data has no valid slot: such an entry sorts first and joins no row.
         int slot = -1;
         std::uint32_t day = 0;
         std::uint32_t description = 0;
-        std::uint32_t project = 0;
     };
     std::vector<Item> listed;
     listed.reserve(entries.size());
-    for (const Record* record : entries) {
-        const TimeEntryRecord entry(*record);
-        listed.push_back({entry.timeSlot().value_or(-1), days.of(entry.day()),
-                          descriptions.of(entry.description().value_or(fallback)), projects.of(entry.projectId())});
+    for (const ProjectEntry& entry : entries) {
+        listed.push_back({entry.slot, days.of(entry.day),
+                          descriptions.of(entry.description.empty() ? fallback : entry.description)});
     }
 
     // Rows go by day, then slot, ties in list order. Days are far fewer than entries, so the days are sorted, the
@@ -165,13 +166,8 @@ std::vector<SummaryRow> buildSummaryRows(const Json& project, std::span<const Re
         begin = end;
     }
 
-    // Entries are the project's own, so this holds one project's invoices.
-    std::vector<std::optional<std::vector<Billing>>> billing(projects.texts().size());
-    const auto statusOf = [&](const Item& item) {
-        auto& found = billing[item.project];
-        if (!found) found = billingOf(projects.texts()[item.project], invoices);
-        return statusOn(*found, dayTexts[item.day]);
-    };
+    // Entries are the project's own, so their invoices are the project's.
+    const std::vector<Billing> billing = billingOf(ProjectRecord(project).id(), invoices);
     std::vector<SummaryRow> rows;
     const Item* previous = nullptr;
     for (const Item& item : items) {
@@ -182,7 +178,7 @@ std::vector<SummaryRow> buildSummaryRows(const Json& project, std::span<const Re
         } else {
             rows.push_back({std::string(descriptions.texts()[item.description]), std::string(dayTexts[item.day]),
                             item.slot >= 0 ? std::optional(item.slot) : std::nullopt, kHoursPerEntry,
-                            statusOf(item)});
+                            statusOn(billing, dayTexts[item.day])});
         }
         previous = &item;
     }
@@ -297,9 +293,9 @@ Json widestTexts(const std::vector<SummaryRow>& rows) {
 }  // namespace
 
 ProjectSummary::ProjectSummary(const Json& project, std::span<const RecordPtr> entries, const RecordList& invoices)
-    : ProjectSummary(project, recordsOf(entries), invoices) {}
+    : ProjectSummary(project, projectEntries(entries), invoices) {}
 
-ProjectSummary::ProjectSummary(const Json& project, std::span<const Record* const> entries,
+ProjectSummary::ProjectSummary(const Json& project, std::span<const ProjectEntry> entries,
                                const RecordList& invoices)
     : rows_(buildSummaryRows(project, entries, invoices)) {
     const ProjectRecord owner(project);

@@ -4,6 +4,7 @@
 
 #include "core/json.hpp"
 #include "core/record_list.hpp"
+#include "tracking/week_view.hpp"
 
 #include <optional>
 #include <span>
@@ -28,7 +29,7 @@ struct SummaryRow {
 [[nodiscard]] std::string invoiceStatusOf(std::string_view projectId, std::string_view day, const RecordList& invoices);
 
 // `entries` are the project's own, in list order.
-[[nodiscard]] std::vector<SummaryRow> buildSummaryRows(const Json& project, std::span<const Record* const> entries,
+[[nodiscard]] std::vector<SummaryRow> buildSummaryRows(const Json& project, std::span<const ProjectEntry> entries,
                                                        const RecordList& invoices);
 [[nodiscard]] std::vector<SummaryRow> buildSummaryRows(const Json& project, std::span<const RecordPtr> entries,
                                                        const RecordList& invoices);
@@ -43,7 +44,7 @@ struct SummaryRow {
 class ProjectSummary {
 public:
     // `entries` are the project's own, in list order; the summary keeps none of them.
-    ProjectSummary(const Json& project, std::span<const Record* const> entries, const RecordList& invoices);
+    ProjectSummary(const Json& project, std::span<const ProjectEntry> entries, const RecordList& invoices);
     ProjectSummary(const Json& project, std::span<const RecordPtr> entries, const RecordList& invoices);
 
     // What the summary window draws first:

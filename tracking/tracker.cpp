@@ -153,7 +153,7 @@ std::string TimeTracker::getTotalHours(std::string_view projectId) {
     return hoursText(index().countOf(projectId));
 }
 
-std::span<const Record* const> TimeTracker::entriesOf(std::string_view projectId) {
+std::span<const ProjectEntry> TimeTracker::entriesOf(std::string_view projectId) {
     return index().ofProject(projectId);
 }
 

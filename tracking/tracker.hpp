@@ -56,7 +56,7 @@ public:
     [[nodiscard]] std::string getTotalHours(std::string_view projectId);
     [[nodiscard]] std::string totalHours();
     // The project's own entries in list order, kept with every change; valid until the entries change.
-    [[nodiscard]] std::span<const Record* const> entriesOf(std::string_view projectId);
+    [[nodiscard]] std::span<const ProjectEntry> entriesOf(std::string_view projectId);
 
     [[nodiscard]] WeekView weekView();
 

@@ -275,7 +275,7 @@ TEST_F(TrackerTest, EachProjectsEntriesFollowEveryChangeAsAPassOverTheListFindsT
             for (const auto& entry : tracker.timeEntries()) {
                 if (TimeEntryRecord(*entry).projectId() == id) pass.push_back(entry.get());
             }
-            ASSERT_TRUE(std::ranges::equal(tracker.entriesOf(id), pass))
+            ASSERT_TRUE(std::ranges::equal(tracker.entriesOf(id), pass, {}, &ProjectEntry::record))
                 << "step " << step << " (" << did << "), project " << id;
         }
     }

@@ -25,12 +25,13 @@ auto& slotFor(Map& map, std::string_view key) {
 // Removes one occurrence of each of `gone` from `group`. A list changed only by appending and removing keeps its
 // records in rising serials, and so does each of its groups: each is found by bisection, and a group that is out
 // of order (or a record listed twice) costs one pass with a count of what leaves.
-void eraseEach(std::vector<const Record*>& group, std::span<const Record* const> gone) {
+void eraseEach(std::vector<ProjectEntry>& group, std::span<const Record* const> gone) {
+    const auto serialOf = [](const ProjectEntry& entry) { return entry.record->serial(); };
     std::vector<std::size_t> positions;
     positions.reserve(gone.size());
     for (const Record* record : gone) {
-        const auto at = std::ranges::lower_bound(group, record->serial(), {}, &Record::serial);
-        if (at == group.end() || *at != record) break;
+        const auto at = std::ranges::lower_bound(group, record->serial(), {}, serialOf);
+        if (at == group.end() || at->record != record) break;
         positions.push_back(static_cast<std::size_t>(at - group.begin()));
     }
     std::ranges::sort(positions);
@@ -40,8 +41,8 @@ void eraseEach(std::vector<const Record*>& group, std::span<const Record* const>
     }
     std::unordered_map<const Record*, std::size_t> left;
     for (const Record* record : gone) ++left[record];
-    std::erase_if(group, [&](const Record* record) {
-        const auto found = left.find(record);
+    std::erase_if(group, [&](const ProjectEntry& entry) {
+        const auto found = left.find(entry.record);
         if (found == left.end() || found->second == 0) return false;
         --found->second;
         return true;
@@ -90,7 +91,8 @@ void EntryIndex::change(std::span<const Record* const> removed, std::span<const 
 void EntryIndex::add(const Record& entry) {
     const TimeEntryRecord fields(entry);
     slotFor(byDay_, fields.day()).push_back(&entry);
-    slotFor(byProject_, fields.projectId()).push_back(&entry);
+    slotFor(byProject_, fields.projectId())
+        .push_back({&entry, fields.day(), fields.description().value_or(""), fields.timeSlot().value_or(-1)});
 }
 
 void EntryIndex::drop(std::span<const Record* const> entries) {
@@ -114,7 +116,7 @@ void EntryIndex::drop(std::span<const Record* const> entries) {
     }
 }
 
-std::span<const Record* const> EntryIndex::ofProject(std::string_view projectId) const {
+std::span<const ProjectEntry> EntryIndex::ofProject(std::string_view projectId) const {
     const auto group = byProject_.find(projectId);
     if (group == byProject_.end()) return {};
     return group->second;

@@ -17,6 +17,15 @@
 
 namespace brindle {
 
+// An entry of a project with the fields its summary reads, read as the entry was indexed: the texts are views
+// into the record, which lives as long as the list holds it.
+struct ProjectEntry {
+    const Record* record = nullptr;
+    std::string_view day;
+    std::string_view description;  // empty when missing
+    int slot = -1;                 // -1 when stored data holds no valid slot
+};
+
 // The time entries grouped by `day` text and by `projectId`, each group in list order.
 class EntryIndex {
 public:
@@ -33,7 +42,7 @@ public:
 
     [[nodiscard]] std::span<const Record* const> onDay(std::string_view day) const;
     // The project's own entries, as the list orders them: a summary reads them without a pass over every entry.
-    [[nodiscard]] std::span<const Record* const> ofProject(std::string_view projectId) const;
+    [[nodiscard]] std::span<const ProjectEntry> ofProject(std::string_view projectId) const;
     [[nodiscard]] std::size_t countOf(std::string_view projectId) const { return ofProject(projectId).size(); }
 
 private:
@@ -51,7 +60,7 @@ private:
     RecordList entries_;
     bool listed_ = true;  // entries_ is the list the index stands for
     ByText<std::vector<const Record*>> byDay_;
-    ByText<std::vector<const Record*>> byProject_;
+    ByText<std::vector<ProjectEntry>> byProject_;
 };
 
 // How every cell without an entry of the selected project looks.

@@ -54,7 +54,7 @@ private:
     using ByText = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
 
     void add(const Record& entry);
-    // Removes each entry once from its day and its project.
+    // Takes the entries out of their days and their projects.
     void drop(std::span<const Record* const> entries);
 
     RecordList entries_;

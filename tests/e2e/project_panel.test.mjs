@@ -39,6 +39,7 @@ async function reload(app) {
 
 await withApp({}, async (app) => {
   await app.waitFor(".pp-card");
+  await app.waitUntil(`return document.querySelector("main").getAttribute("aria-busy") === "false"`);
   await app.clickButton("Agree");
   assert.deepEqual(await cardNames(app), ["Client Work A", "Client Work B", "Internal Project"]);
 

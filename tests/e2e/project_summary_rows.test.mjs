@@ -55,6 +55,7 @@ function assertRightRows(shown, where) {
 
 await withApp({}, async (app) => {
   await app.waitFor(".pp-card");
+  await app.waitUntil(`return document.querySelector("main").getAttribute("aria-busy") === "false"`);
   await app.clickButton("Agree");
   const projectId = (await call(app, "tracker.open")).result.projects[0].id;
   assert.ok((await call(app, "tracker.selectProject", { projectId })).ok);

@@ -13,6 +13,7 @@ const rounds = 15;
 
 await withApp({}, async (app) => {
   await app.waitFor(".pp-card");
+  await app.waitUntil(`return document.querySelector("main").getAttribute("aria-busy") === "false"`);
   await app.clickButton("Agree");
   const projects = (await call(app, "tracker.open")).result.projects.map((project) => project.id);
   assert.equal(projects.length, sizes.length);

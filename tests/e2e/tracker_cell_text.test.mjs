@@ -41,6 +41,7 @@ const fits = (app, columns) =>
 
 await withApp({}, async (app) => {
   await app.waitFor(".wc-rows .wc-cell");
+  await app.waitUntil(`return document.querySelector("main").getAttribute("aria-busy") === "false"`);
   await app.clickButton("Agree");
   await app.clickButton("Client Work A");
   await app.waitUntil(`return document.querySelector(".wc-project-cell").textContent === "Client Work A"`);

@@ -188,6 +188,12 @@ fi
 kill "$app_pid" 2>/dev/null || true
 wait "$app_pid" 2>/dev/null || true
 app_pid=
+# A window that is not the main one is most likely the message box of a start that failed: its reason is
+# in the program's own output.
+if [ "$failures" -gt 0 ]; then
+  echo "== the program's output"
+  cat "$work/app.log"
+fi
 
 echo "== remove"
 [ -d "$home/.local/share/$id" ] || fail "the program made no data folder"

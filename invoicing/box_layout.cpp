@@ -3,6 +3,8 @@
 #include "core/utf8.hpp"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdio>
 #include <numeric>
 #include <utility>
@@ -462,10 +464,12 @@ void collectItems(const LaidOutBox& laidOut, const PageSlice& slice, double shif
     for (const auto& child : laidOut.children) collectItems(child, slice, shift, depth + 1, items);
 }
 
+// The dump reads the same under every process locale.
 std::string number(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", value + 0.0);
-    return text;
+    std::array<char, 400> text{};
+    const auto written =
+        std::to_chars(text.data(), text.data() + text.size(), value + 0.0, std::chars_format::fixed, 2);
+    return std::string(text.data(), written.ptr);
 }
 
 std::string hex(Color color) {

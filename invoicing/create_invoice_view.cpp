@@ -1,5 +1,6 @@
 #include "invoicing/create_invoice_view.hpp"
 
+#include "core/money.hpp"
 #include "core/records.hpp"
 #include "invoicing/display_date.hpp"
 
@@ -30,8 +31,8 @@ Json periodRow(const PeriodEntry& row, const Json& project) {
 
 Json summary(const InvoiceDraft& draft, std::size_t excluded) {
     const InvoiceTotals& totals = draft.totals;
-    const auto projectDeposit = ProjectRecord(*draft.project).deposit();
-    const bool depositWasTaken = projectDeposit && *projectDeposit != 0 && !draft.firstInvoice;
+    const double projectDeposit = usableDeposit(ProjectRecord(*draft.project).deposit());
+    const bool depositWasTaken = projectDeposit != 0 && !draft.firstInvoice;
     return {
         {"totalHours", hoursText(totals.totalHours)},
         {"excluded", excluded > 0 ? Json("(" + std::to_string(excluded) + " excluded)") : Json()},
@@ -41,7 +42,7 @@ Json summary(const InvoiceDraft& draft, std::size_t excluded) {
         {"amountDueTone", totals.total > 0 ? "positive" : "negative"},
         {"deposit",
          totals.deposit > 0 ? Json("Deposit Applied (First Invoice): " + depositText(totals.deposit)) : Json()},
-        {"note", depositWasTaken ? Json("Note: Project deposit (" + moneyText(*projectDeposit) +
+        {"note", depositWasTaken ? Json("Note: Project deposit (" + moneyText(projectDeposit) +
                                         ") was applied to the first invoice")
                                  : Json()},
     };

@@ -2,12 +2,10 @@
 
 #include "core/calendar.hpp"
 #include "core/records.hpp"
-#include "core/rounding.hpp"
+#include "core/money.hpp"
 #include "invoicing/invoice_calculation.hpp"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -19,13 +17,7 @@ constexpr std::string_view kEndOfRow = "\r\n";
 
 // Cents, always with two decimals: what a spreadsheet reads as the same amount the application shows.
 void appendNumber(std::string& out, double value) {
-    value = roundToCents(value);
-    if (value == 0) value = 0;  // no "-0.00"
-    // The largest double written in full takes 309 digits before the point.
-    std::array<char, 400> digits{};
-    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value,
-                                       std::chars_format::fixed, 2);
-    out.append(digits.data(), written.ptr);
+    out += centsText(value);
 }
 
 void appendNumber(std::string& out, std::optional<double> value) {

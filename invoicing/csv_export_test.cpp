@@ -1,5 +1,7 @@
 #include "invoicing/csv_export.hpp"
 
+#include "core/testing/fakes.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -93,7 +95,7 @@ TEST(TimeEntriesCsv, NoEntriesGiveTheHeadingRowAlone) {
 
 // Stored order, amounts with two decimals and no grouping, numbers never guarded, the project and client
 // as they are now, and what an invoice lacks left empty. An invoice list that is no array has no rows.
-TEST(InvoicesCsv, OneRowPerInvoiceInStoredOrder) {
+TEST(InvoicesCsv, OneRowPerInvoiceInStoredOrderWhateverTheLocale) {
     const auto invoices = Json::parse(R"([
         {"id":"2","projectId":"a","invoiceNumber":"INV-202402-001","invoiceDate":"2024-02-01",
          "dueDate":"2024-03-02","periodStart":"2024-01-01","periodEnd":"2024-01-31","hours":1234.5,"rate":1000,
@@ -104,14 +106,20 @@ TEST(InvoicesCsv, OneRowPerInvoiceInStoredOrder) {
         {"id":"3","projectId":"b","invoiceNumber":"B-1","hours":0.3,"rate":100,"subtotal":30,"deposit":0,
          "total":30,"status":"unsent"}
     ])");
-    EXPECT_EQ(invoicesCsv(list(kProjects), invoices),
-              "\xEF\xBB\xBF"
-              "Number,Project,Client,Invoice Date,Due Date,Period Start,Period End,Hours,Rate,Subtotal,Deposit,"
-              "Total,Status\r\n"
-              "INV-202402-001,\"Acme, Inc.\",Acme,2024-02-01,2024-03-02,2024-01-01,2024-01-31,1234.50,1000.00,"
-              "1234500.00,0.10,1234499.90,paid\r\n"
-              "'-1,,,2024-01-05,2024-02-04,2024-01-01,2024-01-04,0.25,-3.33,,,,'@odd\r\n"
-              "B-1,'-Side,,,,,,0.30,100.00,30.00,0.00,30.00,unsent\r\n");
+    const std::string expected =
+        "\xEF\xBB\xBF"
+        "Number,Project,Client,Invoice Date,Due Date,Period Start,Period End,Hours,Rate,Subtotal,Deposit,"
+        "Total,Status\r\n"
+        "INV-202402-001,\"Acme, Inc.\",Acme,2024-02-01,2024-03-02,2024-01-01,2024-01-31,1234.50,1000.00,"
+        "1234500.00,0.10,1234499.90,paid\r\n"
+        "'-1,,,2024-01-05,2024-02-04,2024-01-01,2024-01-04,0.25,-3.33,,,,'@odd\r\n"
+        "B-1,'-Side,,,,,,0.30,100.00,30.00,0.00,30.00,unsent\r\n";
+    EXPECT_EQ(invoicesCsv(list(kProjects), invoices), expected);
+    for (const char* locale : testing::kForeignLocales) {
+        const testing::ScopedLocale scoped(locale);
+        ASSERT_TRUE(scoped.applied()) << locale;
+        EXPECT_EQ(invoicesCsv(list(kProjects), invoices), expected) << locale;
+    }
     EXPECT_EQ(invoicesCsv(list(kProjects), Json::object()),
               "\xEF\xBB\xBF"
               "Number,Project,Client,Invoice Date,Due Date,Period Start,Period End,Hours,Rate,Subtotal,Deposit,"

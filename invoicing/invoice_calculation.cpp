@@ -1,7 +1,7 @@
 #include "invoicing/invoice_calculation.hpp"
 
 #include "core/records.hpp"
-#include "core/rounding.hpp"
+#include "core/money.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -74,7 +74,8 @@ std::string_view descriptionKey(const Record& entry, const Json& project) {
     return "Professional services";
 }
 
-std::vector<LineItem> buildLineItems(const Json& project, std::span<const Record* const> uninvoiced) {
+std::vector<LineItem> buildLineItems(const Json& project, std::span<const Record* const> uninvoiced,
+                                     double subtotal) {
     const double rate = ProjectRecord(project).rate().value_or(0);
     std::vector<LineItem> items;
     std::unordered_map<std::string_view, std::size_t> positions;
@@ -88,12 +89,15 @@ std::vector<LineItem> buildLineItems(const Json& project, std::span<const Record
         }
         ++counts[found->second];
     }
+    std::vector<double> exactAmounts(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
         // Quarter-hours add up exactly, so the group's hours are its count times 0.25.
         const double hours = static_cast<double>(counts[i]) * kHoursPerEntry;
         items[i].hours = roundToCents(hours);
-        items[i].amount = roundToCents(hours * rate);
+        exactAmounts[i] = hours * rate;
     }
+    const auto amounts = splitToCents(subtotal, exactAmounts);
+    for (std::size_t i = 0; i < items.size(); ++i) items[i].amount = amounts[i];
     return items;
 }
 
@@ -103,8 +107,7 @@ InvoiceTotals computeTotals(const Json* project, std::size_t uninvoicedCount, bo
     if (project) {
         const ProjectRecord fields(*project);
         totals.rate = fields.rate().value_or(0);
-        const double deposit = fields.deposit().value_or(0);
-        if (firstInvoice && deposit != 0) totals.deposit = deposit;
+        if (firstInvoice) totals.deposit = usableDeposit(fields.deposit());
     }
     totals.subtotal = roundToCents(totals.totalHours * totals.rate);
     totals.total = roundToCents(totals.subtotal - totals.deposit);
@@ -143,11 +146,9 @@ InvoiceDraft draftInvoice(const Json* project, std::vector<PeriodEntry> periodEn
     for (const auto& [entry, invoiced] : draft.periodEntries) {
         if (!invoiced) draft.uninvoiced.push_back(entry);
     }
-    if (project) {
-        draft.firstInvoice = isFirstInvoice(invoices, ProjectRecord(*project).id());
-        draft.lineItems = buildLineItems(*project, draft.uninvoiced);
-    }
+    if (project) draft.firstInvoice = isFirstInvoice(invoices, ProjectRecord(*project).id());
     draft.totals = computeTotals(project, draft.uninvoiced.size(), draft.firstInvoice);
+    if (project) draft.lineItems = buildLineItems(*project, draft.uninvoiced, draft.totals.subtotal);
     return draft;
 }
 

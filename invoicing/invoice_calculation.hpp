@@ -55,14 +55,16 @@ private:
 // The entry's description, else the project's default, else "Professional services".
 [[nodiscard]] std::string_view descriptionKey(const Record& entry, const Json& project);
 
-// One line per description key, in the order the keys first occur; hours and amounts rounded to cents.
-[[nodiscard]] std::vector<LineItem> buildLineItems(const Json& project, std::span<const Record* const> uninvoiced);
+// One line per description key, in the order the keys first occur; hours rounded to cents, and amounts in
+// whole cents that add up to `subtotal` (see splitToCents), so a reader can add up what is printed.
+[[nodiscard]] std::vector<LineItem> buildLineItems(const Json& project, std::span<const Record* const> uninvoiced,
+                                                   double subtotal);
 
 struct InvoiceTotals {
     double totalHours = 0;
     double rate = 0;
     double subtotal = 0;  // from the total hours, not the sum of the line amounts
-    double deposit = 0;   // the project's deposit on its first invoice, else 0
+    double deposit = 0;   // the project's usable deposit on its first invoice, else 0
     double total = 0;
     // The total is above 0; a total too large to be a number never is.
     bool canGenerate = false;

@@ -1,5 +1,6 @@
 #include "invoicing/invoice_calculation.hpp"
 
+#include "core/money.hpp"
 #include "core/records.hpp"
 #include "invoicing/period_index.hpp"
 
@@ -118,7 +119,7 @@ TEST(InvoiceCalculation, LineItemsGroupByExactDescriptionInFirstOccurrenceOrder)
               (std::vector<std::string>{"Professional services 0.5"}));
 }
 
-TEST(InvoiceCalculation, TotalsRoundEachAmountOnItsOwnAndTakeTheDepositOnce) {
+TEST(InvoiceCalculation, LinesAddUpToTheSubtotalAndTheDepositIsTakenOnceInWholeCents) {
     const struct {
         const char* name;
         Json rate;
@@ -130,7 +131,15 @@ TEST(InvoiceCalculation, TotalsRoundEachAmountOnItsOwnAndTakeTheDepositOnce) {
         bool canGenerate;
     } cases[] = {
         {"tie away from zero", 10.5, nullptr, {"A"}, Json::array(), {2.63}, 2.63, 0, 2.63, true},
-        {"lines need not add up", 17.5, nullptr, {"A", "B"}, Json::array(), {4.38, 4.38}, 8.75, 0, 8.75, true},
+        {"lines add up to the subtotal", 17.5, nullptr, {"A", "B"}, Json::array(), {4.38, 4.37}, 8.75, 0, 8.75, true},
+        {"ten ties", 17.5, nullptr, {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"}, Json::array(),
+         {4.38, 4.38, 4.38, 4.38, 4.38, 4.37, 4.37, 4.37, 4.37, 4.37}, 43.75, 0, 43.75, true},
+        {"deposit in whole cents", 17.5, 12.345, {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"}, Json::array(),
+         {4.38, 4.38, 4.38, 4.38, 4.38, 4.37, 4.37, 4.37, 4.37, 4.37}, 43.75, 12.35, 31.4, true},
+        {"deposit on a tie", 100, 0.125, {"A"}, Json::array(), {25}, 25, 0.13, 24.87, true},
+        {"negative deposit is none", 100, -100, {"A", "A"}, Json::array(), {50}, 50, 0, 50, true},
+        {"deposit no number is none", 100, NAN, {"A"}, Json::array(), {25}, 25, 0, 25, true},
+        {"deposit text is none", 100, "500", {"A"}, Json::array(), {25}, 25, 0, 25, true},
         {"deposit over the work", 100, 500, {"A", "A", "A", "A", "A", "A", "A", "A"}, Json::array(), {200},
          200, 500, -300, false},
         {"deposit 0 is none", 100, 0, {"A"}, Json::array(), {25}, 25, 0, 25, true},

@@ -1,5 +1,6 @@
 #include "invoicing/invoice_document.hpp"
 
+#include "core/money.hpp"
 #include "invoicing/pdf_document.hpp"
 
 #include <array>

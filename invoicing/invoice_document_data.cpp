@@ -1,8 +1,5 @@
 #include "invoicing/invoice_document_data.hpp"
 
-#include "core/json_text.hpp"
-#include "core/rounding.hpp"
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -10,15 +7,6 @@
 
 namespace brindle {
 namespace {
-
-// "-0.00" is not an amount anyone owes: a value that rounds to zero prints unsigned.
-std::string withTwoDecimals(const char* prefix, double value) {
-    double rounded = roundToCents(value);
-    if (rounded == 0) rounded = 0;
-    char text[400];
-    std::snprintf(text, sizeof text, "%s%.2f", prefix, rounded);
-    return text;
-}
 
 bool readNumber(std::string_view text, int& out) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -55,18 +43,6 @@ std::string formatInvoiceDate(std::string_view day) {
     char text[40];
     std::snprintf(text, sizeof text, "%02d/%02d/%02d", local.tm_mon + 1, local.tm_mday, shortYear);
     return text;
-}
-
-std::string moneyText(double dollars) {
-    return withTwoDecimals("$", dollars);
-}
-
-std::string depositText(double dollars) {
-    return withTwoDecimals("-$", dollars);
-}
-
-std::string hoursText(double hours) {
-    return numberText(hours);
 }
 
 }  // namespace brindle

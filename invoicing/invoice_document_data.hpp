@@ -41,13 +41,4 @@ HeaderBlockParts splitHeaderBlock(std::string_view headerBlock);
 // "2025-03-07" -> "03/07/25", read as a date of the local calendar.
 std::string formatInvoiceDate(std::string_view day);
 
-// "$1234.50": two decimals after rounding to cents, no thousands separators.
-std::string moneyText(double dollars);
-
-// "-$500.00": the deposit as it is deducted.
-std::string depositText(double dollars);
-
-// The shortest decimal form: 0.25, 0.5, 1, 7.75, 12.
-std::string hoursText(double hours);
-
 }  // namespace brindle

@@ -69,54 +69,5 @@ TEST(FormatInvoiceDate, RollsOverOutOfRangeDaysLikeTheLocalCalendar) {
     EXPECT_EQ(formatInvoiceDate("not a day"), "not a day");
 }
 
-TEST(MoneyText, TwoDecimalsRoundedToCentsWithoutSeparators) {
-    struct Case {
-        double dollars;
-        const char* expected;
-    } const cases[] = {
-        {1234.5, "$1234.50"},
-        {0, "$0.00"},
-        {1234567.891, "$1234567.89"},
-        {0.125, "$0.13"},
-        {2.675, "$2.67"},  // 2.67499999... in binary
-        {-12.5, "$-12.50"},
-        {-0.004, "$0.00"},
-        {-0.005, "$-0.01"},
-        {99.995, "$100.00"},
-        {1e15, "$1000000000000000.00"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(moneyText(c.dollars), c.expected) << c.dollars;
-}
-
-TEST(DepositText, MinusBeforeTheDollarSign) {
-    EXPECT_EQ(depositText(500), "-$500.00");
-    EXPECT_EQ(depositText(12.345), "-$12.35");
-}
-
-TEST(HoursText, ShortestDecimalFormAsThePageWritesNumbers) {
-    struct Case {
-        double hours;
-        const char* expected;
-    } const cases[] = {{0.25, "0.25"},
-                       {0.5, "0.5"},
-                       {0.75, "0.75"},
-                       {1, "1"},
-                       {3, "3"},
-                       {7.75, "7.75"},
-                       {12, "12"},
-                       {0, "0"},
-                       {-0.0, "0"},
-                       {1234.25, "1234.25"},
-                       {1e5, "100000"},
-                       {1e6, "1000000"},
-                       {25000.75, "25000.75"},
-                       {0.1 + 0.2, "0.30000000000000004"},
-                       {1e21, "1e+21"},
-                       {1e20, "100000000000000000000"},
-                       {1e-7, "1e-7"},
-                       {-2.5, "-2.5"}};
-    for (const auto& c : cases) EXPECT_EQ(hoursText(c.hours), c.expected) << c.hours;
-}
-
 }  // namespace
 }  // namespace brindle

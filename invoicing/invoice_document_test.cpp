@@ -1,6 +1,7 @@
 #include "invoicing/invoice_document.hpp"
 #include "invoicing/testing/sample_invoice.hpp"
 
+#include "core/testing/fakes.hpp"
 #include "invoicing/pdf_document.hpp"
 #include "invoicing/testing/pdf_tools.hpp"
 #include "invoicing/testing/png_maker.hpp"
@@ -367,6 +368,25 @@ TEST(InvoicePdf, OrdinaryInvoiceIsASmallPdfWithStandardFontsAndTheTextsInOrder) 
                                                   "Thank you for your business!"}),
               "")
         << text;
+}
+
+TEST(InvoicePdf, SameBytesUnderEveryLocale) {
+    auto data = sampleData();
+    data.deposit = 12.345;
+    data.total = 1390.15;
+    const auto expected = InvoiceDocument(data, std::nullopt).toPdf(kDrawnAt);
+    ASSERT_TRUE(expected.has_value());
+    for (const char* locale : testing::kForeignLocales) {
+        const testing::ScopedLocale scoped(locale);
+        ASSERT_TRUE(scoped.applied()) << locale;
+        const auto bytes = InvoiceDocument(data, std::nullopt).toPdf(kDrawnAt);
+        ASSERT_TRUE(bytes.has_value()) << locale;
+        EXPECT_TRUE(*bytes == *expected) << locale;
+        const auto path = testing::writeTempFile(*bytes, "locale.pdf");
+        const auto text = testing::runTool("pdftotext -layout " + path + " -").output;
+        EXPECT_EQ(testing::firstMissingInOrder(text, {"$1041.25", "$1402.50", "-$12.35", "$1390.15"}), "")
+            << locale << "\n" << text;
+    }
 }
 
 TEST(InvoicePdf, TextsBeyondWinAnsiUseEmbeddedFallbackFonts) {

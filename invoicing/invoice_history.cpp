@@ -1,5 +1,6 @@
 #include "invoicing/invoice_history.hpp"
 
+#include "core/money.hpp"
 #include "core/records.hpp"
 #include "invoicing/display_date.hpp"
 #include "invoicing/invoice_calculation.hpp"

@@ -13,7 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   librsvg2-bin icnsutils dpkg-dev
   xvfb xauth dbus dbus-x11 at-spi2-core webkit2gtk-driver xdotool imagemagick poppler-utils qpdf
-  fonts-dejavu-core fonts-droid-fallback fonts-noto-color-emoji python3 sqlite3
+  fonts-dejavu-core fonts-droid-fallback fonts-noto-color-emoji python3 sqlite3 locales
 )
 packages+=("$@")
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
@@ -27,6 +27,19 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo_if_needed apt-get -o DPkg::Lock::Timeout=600 update -qq
   sudo_if_needed env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q \
     --no-install-recommends "${missing[@]}"
+fi
+
+# The money tests run under these locales, so amounts are shown to print the same bytes in each.
+wanted_locales=(de_DE.UTF-8 fr_FR.UTF-8 ar_EG.UTF-8 hi_IN.UTF-8)
+missing_locales=()
+for name in "${wanted_locales[@]}"; do
+  locale -a 2>/dev/null | grep -qix "${name%.*}.utf8" || missing_locales+=("$name")
+done
+if [ ${#missing_locales[@]} -gt 0 ]; then
+  for name in "${missing_locales[@]}"; do
+    grep -qx "$name UTF-8" /etc/locale.gen || echo "$name UTF-8" | sudo_if_needed tee -a /etc/locale.gen >/dev/null
+  done
+  sudo_if_needed locale-gen >/dev/null
 fi
 
 # The page's build tools, exactly as the lockfile pins them.

@@ -1,12 +1,11 @@
 #include "tracking/project_summary.hpp"
 
 #include "core/records.hpp"
-#include "core/rounding.hpp"
+#include "core/money.hpp"
 #include "tracking/week.hpp"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -194,26 +193,6 @@ std::string formatDuration(double hours) {
     return text;
 }
 
-std::string formatDollars(double amount) {
-    const double rounded = roundToCents(amount);
-    // Negative zero is no debt: -0.001 reads $0.00.
-    const std::string sign = rounded < 0 ? "-$" : "$";
-    if (std::isinf(rounded)) return sign + "∞";
-    // The rounded double lies far within half a cent of its two-decimal value, so the fixed form with two decimals
-    // prints exactly that value.
-    std::array<char, 400> buffer{};
-    const auto [end, error] =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(rounded), std::chars_format::fixed, 2);
-    const std::string digits(buffer.data(), error == std::errc{} ? end : buffer.data());
-    const std::size_t point = digits.find('.');
-    std::string grouped;
-    for (std::size_t i = 0; i < point; ++i) {
-        if (i > 0 && (point - i) % 3 == 0) grouped += ',';
-        grouped += digits[i];
-    }
-    return sign + grouped + digits.substr(point);
-}
-
 std::string formatStartDateTime(std::string_view day, std::optional<int> slot) {
     static constexpr std::array<std::string_view, 7> kWeekdays = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -302,11 +281,11 @@ ProjectSummary::ProjectSummary(const Json& project, std::span<const ProjectEntry
     const double totalHours = static_cast<double>(entries.size()) * kHoursPerEntry;
     const std::string total = formatDuration(totalHours);
     const double rate = owner.rate().value_or(0);
-    const double deposit = owner.deposit().value_or(0);
+    const double deposit = usableDeposit(owner.deposit());
     Json charge;
     Json breakdown;
     if (rate > 0) {
-        charge = formatDollars(totalHours * rate - deposit);
+        charge = formatDollars(chargeOf(totalHours, rate, deposit));
         if (deposit > 0) {
             breakdown = "(" + total + " × " + formatDollars(rate) + "/hr - " + formatDollars(deposit) + " deposit)";
         }

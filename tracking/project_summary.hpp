@@ -35,7 +35,6 @@ struct SummaryRow {
                                                        const RecordList& invoices);
 
 [[nodiscard]] std::string formatDuration(double hours);  // 0m, 15m, 1h, 1h 45m
-[[nodiscard]] std::string formatDollars(double amount);  // $1,234.50, -$350.00
 // Mon, Jan 8, 2024, 09:00 AM; "Invalid Date" when stored data names no real day or slot.
 [[nodiscard]] std::string formatStartDateTime(std::string_view day, std::optional<int> slot);
 

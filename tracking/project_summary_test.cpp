@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <limits>
 #include <optional>
 #include <random>
 #include <tuple>
@@ -186,23 +185,11 @@ TEST(InvoiceStatusOf, TheFirstCoveringInvoiceOfTheProjectThatIsNotIgnoredDecides
     EXPECT_EQ(invoiceStatusOf("p", "2024-01-09", {}), "no invoice");
 }
 
-TEST(SummaryFormats, DurationsAndDollars) {
+TEST(SummaryFormats, Durations) {
     const std::pair<double, const char*> durations[] = {{0, "0m"},     {0.25, "15m"},         {0.75, "45m"},
                                                         {1, "1h"},     {1.75, "1h 45m"},      {10.5, "10h 30m"},
                                                         {100, "100h"}, {2500.25, "2500h 15m"}};
     for (const auto& [hours, text] : durations) EXPECT_EQ(formatDuration(hours), text) << hours;
-
-    const double infinity = std::numeric_limits<double>::infinity();
-    const std::pair<double, const char*> dollars[] = {
-        {250, "$250.00"},        {0.5, "$0.50"},
-        {-350, "-$350.00"},      {0, "$0.00"},
-        {-0.001, "$0.00"},       {1234.5, "$1,234.50"},
-        {1.005, "$1.00"},        {0.125, "$0.13"},
-        {-0.125, "-$0.13"},      {1234567.891, "$1,234,567.89"},
-        {100000, "$100,000.00"}, {1e21, "$1,000,000,000,000,000,000,000.00"},
-        {-infinity, "-$∞"},
-    };
-    for (const auto& [amount, text] : dollars) EXPECT_EQ(formatDollars(amount), text) << amount;
 }
 
 TEST(SummaryFormats, StartDateAndTimeOnTheTwelveHourClock) {

@@ -1,5 +1,6 @@
 #include "tracking/tracker.hpp"
 
+#include "core/money.hpp"
 #include "core/records.hpp"
 
 #include <functional>
@@ -7,15 +8,6 @@
 #include <vector>
 
 namespace brindle {
-namespace {
-
-// Entries are quarter-hours, so hours never need rounding: whole hours and 00, 25, 50 or 75.
-std::string hoursText(std::size_t entries) {
-    static constexpr const char* kQuarters[] = {".00", ".25", ".50", ".75"};
-    return std::to_string(entries / 4) + kQuarters[entries % 4];
-}
-
-}  // namespace
 
 TimeTracker::TimeTracker(AppModel& model, KeyValueStore& store, Clock& clock, Console& console)
     : model_(model), store_(store), clock_(clock), console_(console) {
@@ -150,7 +142,7 @@ bool TimeTracker::deleteOwnEntries(std::span<const CellRef> cells) {
 }
 
 std::string TimeTracker::getTotalHours(std::string_view projectId) {
-    return hoursText(index().countOf(projectId));
+    return quarterHoursText(index().countOf(projectId));
 }
 
 std::span<const ProjectEntry> TimeTracker::entriesOf(std::string_view projectId) {
@@ -158,7 +150,7 @@ std::span<const ProjectEntry> TimeTracker::entriesOf(std::string_view projectId)
 }
 
 std::string TimeTracker::totalHours() {
-    return hoursText(model_.timeEntries().size());
+    return quarterHoursText(model_.timeEntries().size());
 }
 
 WeekView TimeTracker::weekView() {

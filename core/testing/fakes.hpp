@@ -8,6 +8,7 @@
 #include "core/recovery_folder.hpp"
 #include "core/snapshots.hpp"
 
+#include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <deque>
@@ -261,6 +262,26 @@ public:
 private:
     std::optional<std::string> previous_;
 };
+
+// Sets the process locale, as GTK sets it from the desktop's language at start, for one test.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char* name) : saved_(std::setlocale(LC_ALL, nullptr)) {
+        applied_ = std::setlocale(LC_ALL, name) != nullptr;
+    }
+    ~ScopedLocale() { std::setlocale(LC_ALL, saved_.c_str()); }
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
+    // False when the machine lacks the locale (scripts/setup.sh generates these).
+    [[nodiscard]] bool applied() const { return applied_; }
+
+private:
+    std::string saved_;
+    bool applied_ = false;
+};
+
+// Locales whose printf writes a decimal comma, other digits or another grouping.
+inline constexpr const char* kForeignLocales[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "ar_EG.UTF-8", "hi_IN.UTF-8"};
 
 // Milliseconds of a wall-clock time of the local calendar, as the process time zone reads it.
 inline std::int64_t localMoment(int year, int month, int day, int hour = 0, int minute = 0) {

@@ -479,9 +479,11 @@ void openMainWindow(GtkApplication* application, gpointer data) {
     logRecord("brindle::host", LogLevel::Info, "main window opened");
 }
 
-// GLib's own records (GTK, WebKit, ours) all go to the diagnostic log, whatever their level.
+// GLib's own records (GTK, WebKit, ours) go to the diagnostic log. Their debug and informational records
+// (hundreds in a first run, most from the settings backend) only when G_MESSAGES_DEBUG asks for their
+// domain, as GLib's own writer does; warnings and errors always.
 GLogWriterOutput writeGLibRecord(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
-    std::string_view domain = "glib";
+    const char* domain = "glib";
     std::string_view message;
     for (gsize i = 0; i < count; ++i) {
         if (std::strcmp(fields[i].key, "GLIB_DOMAIN") == 0 && fields[i].length < 0)
@@ -489,6 +491,7 @@ GLogWriterOutput writeGLibRecord(GLogLevelFlags level, const GLogField* fields, 
         if (std::strcmp(fields[i].key, "MESSAGE") == 0 && fields[i].length < 0)
             message = static_cast<const char*>(fields[i].value);
     }
+    if (g_log_writer_default_would_drop(level, domain)) return G_LOG_WRITER_HANDLED;
     LogLevel mapped = LogLevel::Debug;
     if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL))
         mapped = LogLevel::Error;

@@ -1,4 +1,5 @@
 // The main window: title, size, position, minimum size, the served page, and the page's isolation.
+import { readFileSync } from "node:fs";
 import { withApp, assert } from "./harness.mjs";
 
 // Sends raw channel messages the way the page's client does and collects the replies.
@@ -55,4 +56,9 @@ await withApp({}, async (app) => {
   assert.match(malformed.error, /^malformed message/);
   const [again] = await rawCalls(app, { id: 900004, method: "app.info" });
   assert.equal(again.ok, true);
+
+  // The toolkit's debug and informational records stay out of the log unless G_MESSAGES_DEBUG asks.
+  const log = readFileSync(app.logFile, "utf8");
+  assert.match(log, /\[brindle::host\]\[INFO\] main window opened/);
+  assert.doesNotMatch(log, /\]\[DEBUG\] /, "no debug records in a first run's log");
 });

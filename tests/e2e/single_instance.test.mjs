@@ -5,7 +5,7 @@
 import { spawn, execFileSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { assert, fileText, hostBinary, makeHome, outputFolder, removeHome, startXvfb, until } from "./harness.mjs";
+import { assert, fileText, hostBinary, makeHome, outputFolder, removeHome, sleep, startXvfb, until } from "./harness.mjs";
 
 assert.ok(hostBinary, "BRINDLE_E2E_HOST must name the e2e test host");
 const alreadyRunning = "Brindle Zevuvid Udevova is already running with this data folder.";
@@ -50,27 +50,33 @@ function start(home, busAddress, wrapper = []) {
   const run = { child, stderr: "" };
   child.stderr.on("data", (chunk) => (run.stderr += chunk.toString()));
   run.ended = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
+  /** How it ended, or that it still runs after `ms`. */
+  run.endedWithin = (ms) => Promise.race([run.ended, sleep(ms).then(() => `still running after ${ms} ms`)]);
   return run;
 }
 
 const logOf = (home) => fileText(join(home, ".local/state/com.brindle.udevova/Brindle Zevuvid Udevova.log"));
 
-/** The id of the visible window titled with the product name that process `pid` shows. */
-async function windowOf(pid) {
+/** The id of a visible window whose title matches `name`, of process `pid` if given, once there is one. */
+async function windowNamed(name, pid) {
+  const search = ["search", "--all", "--onlyvisible", ...(pid ? ["--pid", String(pid)] : []), "--name", name];
   let id = "";
   await until(() => {
     try {
-      id = x("xdotool", "search", "--onlyvisible", "--pid", String(pid), "--name", "^Brindle Zevuvid Udevova$").trim();
+      id = x("xdotool", ...search).trim();
     } catch {
       id = ""; // none yet: xdotool ends with status 1
     }
     return id !== "";
-  }, `a window of process ${pid}`, 60000);
+  }, `a window ${name} ${pid ?? ""}`, 60000);
   return id.split("\n")[0];
 }
 
+/** The window titled with the product name that process `pid` shows. */
+const windowOf = (pid) => windowNamed("^Brindle Zevuvid Udevova$", pid);
+
 const viewable = (id) => /Map State: IsViewable/.test(x("xwininfo", "-id", id));
-/** The children of the screen's root window, bottom to top, as window ids in decimal. */
+/** The children of the screen's root window, top to bottom as xwininfo lists them, as window ids in decimal. */
 const stacking = () => [...x("xwininfo", "-root", "-children").matchAll(/^\s+(0x[0-9a-f]+)/gm)].map((m) => String(Number(m[1])));
 
 try {
@@ -89,22 +95,23 @@ try {
       stdio: "ignore",
     });
     started.push(other);
-    assert.equal(viewable(window), false);
+    const otherWindow = await windowNamed("^xmessage$");
+    const above = (upper, lower) => stacking().indexOf(upper) < stacking().indexOf(lower);
+    assert.ok(above(otherWindow, window) && !viewable(window), "the running window is out of sight");
 
     const trace = join(home, "second-start.trace");
     const second = start(home, busAddress, ["strace", "-f", "-qq", "-e", "trace=%file", "-o", trace]);
-    const ended = await second.ended;
+    const ended = await second.endedWithin(30000);
     assert.deepEqual(ended, { code: 0, signal: null }, `the second start: ${second.stderr}`);
     const files = fileText(trace);
     assert.ok(files.includes("Brindle Zevuvid Udevova.log"), "the trace saw the second start open its log");
     assert.ok(!files.includes(join(home, ".local/share/com.brindle.udevova")), "the second start touched the data folder");
 
     await until(() => viewable(window), "the running window to be shown again");
-    const order = stacking();
-    const otherWindow = x("xdotool", "search", "--onlyvisible", "--name", "^xmessage$").trim().split("\n")[0];
-    assert.ok(order.indexOf(window) > order.indexOf(otherWindow), "the running window is above the other program's");
+    assert.ok(above(window, otherWindow), "the running window is above the other program's");
     await until(() => logOf(home).includes("started again: main window brought to the front"), "the log line");
     assert.equal(first.child.exitCode, null, "the first start still runs");
+    await sleep(1000); // for the page to be drawn again in the screenshot
     x("import", "-window", "root", join(outputFolder, "single-instance-brought-to-front.png"));
 
     other.kill("SIGTERM");
@@ -123,10 +130,11 @@ try {
 
     const second = start(home, nowhere);
     const box = await windowOf(second.child.pid);
+    await sleep(1000); // for the box to be drawn in the screenshot
     x("import", "-window", "root", join(outputFolder, "single-instance-refused.png"));
     x("xdotool", "windowfocus", "--sync", box);
     x("xdotool", "key", "Escape");
-    const ended = await second.ended;
+    const ended = await second.endedWithin(30000);
     assert.deepEqual(ended, { code: 101, signal: null }, second.stderr);
     assert.ok(second.stderr.split("\n").includes(`error while running the application: ${alreadyRunning}`), second.stderr);
     assert.ok(logOf(home).includes(`[brindle::host][ERROR] ${alreadyRunning}\n`), "the refusal is in the log");

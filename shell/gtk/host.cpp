@@ -116,7 +116,7 @@ struct Host {
     std::unique_ptr<Channel> channel;
     std::filesystem::path dataFolder;
     std::unique_ptr<DataFolderLock> folderLock;  // outlives the store
-    std::unique_ptr<KeyValueStore> storeFile;  // opened before the window, handed to compose()
+    std::unique_ptr<KeyValueStore> storeFile;    // opened before the window, handed to compose()
     std::unique_ptr<Application> app;
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;

@@ -88,7 +88,7 @@ try {
     const window = await windowOf(first.child.pid);
     await until(() => logOf(home).includes("main window opened"), "the first start to finish");
 
-    // Out of sight: taken off the screen, and a window of another program put where it was.
+    // Out of sight: taken off the screen, and a window of another program put over where it was.
     x("xdotool", "windowunmap", "--sync", window);
     const other = spawn("xmessage", ["-geometry", "1600x1000+0+0", "another program"], {
       env: { ...process.env, DISPLAY: xvfb.display },
@@ -111,7 +111,7 @@ try {
     assert.ok(above(window, otherWindow), "the running window is above the other program's");
     await until(() => logOf(home).includes("started again: main window brought to the front"), "the log line");
     assert.equal(first.child.exitCode, null, "the first start still runs");
-    await sleep(1000); // for the page to be drawn again in the screenshot
+    await sleep(1000); // for the window to be drawn again in the screenshot
     x("import", "-window", "root", join(outputFolder, "single-instance-brought-to-front.png"));
 
     other.kill("SIGTERM");

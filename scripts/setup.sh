@@ -12,7 +12,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libsqlite3-dev nlohmann-json3-dev libhpdf-dev libpng-dev zlib1g-dev libbrotli-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   librsvg2-bin icnsutils dpkg-dev
-  xvfb xauth dbus dbus-x11 at-spi2-core webkit2gtk-driver xdotool imagemagick poppler-utils qpdf
+  xvfb xauth dbus dbus-x11 at-spi2-core webkit2gtk-driver xdotool x11-utils strace imagemagick poppler-utils qpdf
   fonts-dejavu-core fonts-droid-fallback fonts-noto-color-emoji python3 sqlite3 locales
 )
 packages+=("$@")

@@ -21,11 +21,6 @@
 namespace brindle {
 
 std::expected<std::unique_ptr<KeyValueStore>, std::string> openStore(const std::filesystem::path& dataFolder) {
-    std::error_code folderError;
-    std::filesystem::create_directories(dataFolder, folderError);
-    if (folderError) {
-        return std::unexpected("cannot create the store folder " + dataFolder.string() + ": " + folderError.message());
-    }
     return SqliteStore::open(dataFolder / "store.sqlite");
 }
 

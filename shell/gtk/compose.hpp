@@ -66,7 +66,8 @@ struct Application {
 };
 
 // The store in the data folder, made when missing, or why it cannot be opened. Start-up opens it before
-// anything else is shown: without it there is nothing to show.
+// anything else is shown, without it there is nothing to show; the folder is made and locked before it
+// (DataFolderLock), so only one process ever has the store open.
 std::expected<std::unique_ptr<KeyValueStore>, std::string> openStore(const std::filesystem::path& dataFolder);
 
 // `storeFile` is what openStore opened in the host's data folder.

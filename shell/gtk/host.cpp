@@ -1,6 +1,7 @@
 #include "shell/gtk/host.hpp"
 
 #include "shell/channel.hpp"
+#include "shell/data_folder_lock.hpp"
 #include "shell/diagnostic_log.hpp"
 #include "shell/gtk/compose.hpp"
 #include "shell/gtk/glib_platform.hpp"
@@ -114,7 +115,8 @@ struct Host {
     MethodTable methods;  // filled by compose()
     std::unique_ptr<Channel> channel;
     std::filesystem::path dataFolder;
-    std::unique_ptr<KeyValueStore> storeFile;  // opened before the window, handed to compose()
+    std::unique_ptr<DataFolderLock> folderLock;  // outlives the store
+    std::unique_ptr<KeyValueStore> storeFile;    // opened before the window, handed to compose()
     std::unique_ptr<Application> app;
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
@@ -430,8 +432,7 @@ void reportPageShown(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
         data);
 }
 
-void openMainWindow(GtkApplication* application, gpointer data) {
-    auto& host = *static_cast<Host*>(data);
+void openMainWindow(GtkApplication* application, Host& host) {
     host.window = gtk_application_window_new(application);
     gtk_widget_set_name(host.window, "main");
     gtk_window_set_default_icon(host.context->icon);
@@ -479,6 +480,17 @@ void openMainWindow(GtkApplication* application, gpointer data) {
     logRecord("brindle::host", LogLevel::Info, "main window opened");
 }
 
+// The first activation opens the main window. Each later one comes from the program being started again
+// in this session, which then ends: the window the user wants is this one, brought to the front.
+void activate(GtkApplication* application, gpointer data) {
+    auto& host = *static_cast<Host*>(data);
+    if (host.window == nullptr) return openMainWindow(application, host);
+    GtkWindow* shown = gtk_application_get_active_window(application);
+    if (shown == nullptr) return;  // closed: the program is ending
+    gtk_window_present(shown);
+    logRecord("brindle::host", LogLevel::Info, "started again: main window brought to the front");
+}
+
 // GLib's own records (GTK, WebKit, ours) go to the diagnostic log. Their debug and informational records
 // (hundreds in a first run, most from the settings backend) only when G_MESSAGES_DEBUG asks for their
 // domain, as GLib's own writer does; warnings and errors always.
@@ -513,6 +525,7 @@ std::string displayFailure() {
 // is all there is.
 int failStartup(GtkApplication* application, const std::string& reason) {
     std::cerr << "error while running the application: " << reason << std::endl;
+    logRecord("brindle::host", LogLevel::Error, reason);
     if (gtk_init_check(nullptr, nullptr)) {
         const std::string title = std::string(identity::productName) + " could not start";
         GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s",
@@ -542,8 +555,8 @@ int runHost(const HostOptions& options) {
     // name when it starts, and the class part too, capitalised, unless it is set after that.
     g_set_prgname(identity::identifier.data());
 
-    // 1. The application with its ordinary settings; a second instance is not prevented.
-    GtkApplication* application = gtk_application_new(identity::identifier.data(), G_APPLICATION_NON_UNIQUE);
+    // 1. The application with its ordinary settings: one instance in a session.
+    GtkApplication* application = gtk_application_new(identity::identifier.data(), G_APPLICATION_DEFAULT_FLAGS);
 
     // 2.-4. The diagnostic log, then the DialogService and the FileService (built by compose()).
     const auto logFolder = std::filesystem::path(g_get_user_state_dir()) / identity::identifier;
@@ -561,8 +574,9 @@ int runHost(const HostOptions& options) {
     if (!background) return failStartup(application, background.error());
     host.background = std::move(*background);
 
-    // 6. Run: the log first, so every later service can write to it; then the store, without which there
-    // is nothing to show; then the window and the page.
+    // 6. Run: the log first, so every later service can write to it; then the application's place on the
+    // session bus, the data folder and the store, without which there is nothing to show; then the window
+    // and the page.
     auto log = DiagnosticLog::open(logFolder, std::string(identity::productName) + ".log");
     if (!log) return failStartup(application, log.error());
     host.log = std::move(*log);
@@ -571,16 +585,41 @@ int runHost(const HostOptions& options) {
     logRecord("brindle::host", LogLevel::Info,
               std::string(identity::productName) + " " + std::string(identity::version) + " starting");
 
+    // GTK would end the process itself, with its own status, when it finds no display; registering starts
+    // it. Without a display the faults of the data folder and the store are still told before that one.
+    const bool display = gtk_init_check(nullptr, nullptr);
+    if (display) {
+        gdk_set_program_class(identity::identifier.data());
+        // Registering costs no more here than in g_application_run, and it comes before the data folder
+        // is touched: started again in this session, the program only asks the running one to bring its
+        // window to the front and ends, never opening the store.
+        GError* error = nullptr;
+        if (!g_application_register(G_APPLICATION(application), nullptr, &error)) {
+            const std::string reason = std::string("cannot register the application: ") + error->message;
+            g_error_free(error);
+            return failStartup(application, reason);
+        }
+        if (g_application_get_is_remote(G_APPLICATION(application))) {
+            logRecord("brindle::host", LogLevel::Info, "already running in this session: asked it for its window");
+            const int forwarded = g_application_run(G_APPLICATION(application), 0, nullptr);
+            activeLog = nullptr;
+            g_object_unref(application);
+            return forwarded == 0 ? 0 : startupFailure;
+        }
+    }
+
+    // Without a session bus every start registers as the only one: the lock on the data folder is what
+    // keeps a second process from writing the same store.
     host.dataFolder = std::filesystem::path(g_get_user_data_dir()) / identity::identifier;
+    auto lock = DataFolderLock::acquire(host.dataFolder);
+    if (!lock) return failStartup(application, lock.error());
+    host.folderLock = std::move(*lock);
     auto store = openStore(host.dataFolder);
     if (!store) return failStartup(application, store.error());
     host.storeFile = std::move(*store);
+    if (!display) return failStartup(application, displayFailure());
 
-    // GTK would end the process itself, with its own status, when it finds no display.
-    if (!gtk_init_check(nullptr, nullptr)) return failStartup(application, displayFailure());
-    gdk_set_program_class(identity::identifier.data());
-
-    g_signal_connect(application, "activate", G_CALLBACK(openMainWindow), &host);
+    g_signal_connect(application, "activate", G_CALLBACK(activate), &host);
     const int status = g_application_run(G_APPLICATION(application), 0, nullptr);
     // A backup still being written finishes before its services go. Work that never ends must not keep
     // the program from ending: after the grace period it is left running and the process ends at once,

@@ -2,7 +2,7 @@
 // HOME, and drives it through WebKitWebDriver (trusted pointer and keyboard input, DOM reads,
 // screenshots). Each test file is one ctest entry: `node <file>.test.mjs`.
 
-import { spawn, execFileSync } from "node:child_process";
+import { spawn, spawnSync, execFileSync } from "node:child_process";
 import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, existsSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -29,7 +29,7 @@ function freePort() {
   });
 }
 
-function startXvfb() {
+export function startXvfb() {
   return new Promise((resolve, reject) => {
     const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], {
       stdio: ["ignore", "ignore", "ignore", "pipe"],
@@ -317,6 +317,9 @@ else:
     }
     await exited;
     this.xvfb.process.kill("SIGTERM");
+    // The host ends a moment after the driver; a start on this home again must find its data folder free.
+    const lock = join(this.dataFolder, "instance.lock");
+    await until(() => !existsSync(lock) || spawnSync("flock", ["--nonblock", lock, "true"]).status === 0, "the data folder to be free");
   }
 }
 

@@ -116,7 +116,8 @@ TEST(SnapshotFolderLinks, ALinkOrAFileInPlaceOfTheFolderIsRefusedAndNothingOutsi
         SCOPED_TRACE(c.what);
         Fixture f(c.snapshots);
         const auto before = treeOf(f.root);
-        const std::string refusal = "cannot list the folder " + (f.root / "data/snapshots") + ": " + std::string(c.reason);
+        const std::string refusal =
+            "cannot list the folder " + (f.root / "data/snapshots") + ": " + std::string(c.reason);
 
         // The day's first change: no snapshot, no old one removed, but the change is kept and backed up.
         (void)f.store->set("disclaimer", "false");

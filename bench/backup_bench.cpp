@@ -205,8 +205,7 @@ void MainThreadLongestBlock(benchmark::State& state) {
 void MainThreadLongestBlockWithDailySnapshot(benchmark::State& state) {
     auto& f = fixture();
     const auto snapshotFolder = f.folder / "snapshots";
-    PathScope snapshotScope(ScopeFolders{.home = {}, .documents = snapshotFolder.string(), .downloads = {}});
-    FileService snapshotFiles(snapshotScope);
+    const DataFolder data(f.folder);
     std::vector<double> samples;
     for (auto _ : state) {
         std::filesystem::remove_all(snapshotFolder);
@@ -216,7 +215,7 @@ void MainThreadLongestBlockWithDailySnapshot(benchmark::State& state) {
         testing::FakeClock clock;
         QueuedBackground background;
         BackupLocation location(*f.store, console);
-        DiskSnapshotFolder folder(snapshotFolder, snapshotFiles);
+        DiskSnapshotFolder folder(data);
         BackupSync sync(*f.store, location, dialogs, *f.files, timer, background, console);
         DailySnapshots daily(sync, *f.store, folder, clock, background, console);
         int ended = 0;

@@ -2,13 +2,11 @@
 
 #include "core/calendar.hpp"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <ctime>
-#include <memory>
-
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace brindle {
 namespace {
@@ -25,31 +23,34 @@ std::string fileStem(std::string_view key) {
     return stem;
 }
 
-std::string systemError(std::string_view what, const std::filesystem::path& path) {
-    return std::string(what) + " " + path.string() + ": " + std::strerror(errno);
+std::string systemError(std::string_view what, const std::filesystem::path& path, int code) {
+    return std::string(what) + " " + path.string() + ": " + std::strerror(code);
 }
 
 }  // namespace
 
 std::expected<std::string, std::string> DiskRecoveryFolder::keep(std::string_view key, std::string_view text) {
-    std::error_code folderError;
-    std::filesystem::create_directories(folder_, folderError);
-    if (folderError)
-        return std::unexpected("cannot create the folder " + folder_.string() + ": " + folderError.message());
+    const auto folderPath = data_.path() / "recovered";
+    const auto folder = data_.open("recovered", true);
+    if (!folder) {
+        return std::unexpected("cannot create the folder " + folderPath.string() + ": " +
+                               folderFailureReason(folder.error()));
+    }
 
     const std::string stem = fileStem(key) + "-" + localStampText(clock_.nowMs());
     std::filesystem::path path;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, std::fclose);
-    for (int n = 1; !file; ++n) {
-        path = folder_ / (stem + (n == 1 ? "" : "-" + std::to_string(n)) + ".json");
-        file.reset(std::fopen(path.c_str(), "wx"));  // never over an earlier file
-        if (!file && errno != EEXIST) return std::unexpected(systemError("cannot create", path));
+    Descriptor file(-1);
+    for (int n = 1; file.get() < 0; ++n) {
+        const std::string name = stem + (n == 1 ? "" : "-" + std::to_string(n)) + ".json";
+        path = folderPath / name;
+        // Never over an earlier file, nor through a link in its place.
+        file = Descriptor(
+            ::openat(folder->get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (file.get() < 0 && errno != EEXIST) return std::unexpected(systemError("cannot create", path, errno));
     }
-    if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size() || std::fflush(file.get()) != 0 ||
-        ::fsync(::fileno(file.get())) != 0) {
-        return std::unexpected(systemError("cannot write", path));
-    }
-    if (std::fclose(file.release()) != 0) return std::unexpected(systemError("cannot write", path));
+    if (const int code = writeAll(file.get(), text)) return std::unexpected(systemError("cannot write", path, code));
+    if (::fsync(file.get()) != 0 || file.close() != 0) return std::unexpected(systemError("cannot write", path, errno));
+    syncFolder(folder->get());
     return path.string();
 }
 

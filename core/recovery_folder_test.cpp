@@ -1,13 +1,16 @@
 #include "core/recovery_folder.hpp"
 
 #include "core/testing/fakes.hpp"
+#include "core/testing/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -42,7 +45,8 @@ TEST_F(DiskRecoveryFolderTest, KeepsEachTextInANewFileNamedAfterTheKeyAndTheLoca
     const testing::ScopedTimeZone zone("Asia/Tokyo");
     const testing::FakeClock clock(testing::localMoment(2026, 12, 15, 20, 30) + 45'500);
     const auto folder = root_ / "data" / "recovered";
-    DiskRecoveryFolder recovered(folder, clock);
+    const DataFolder data(root_ / "data");
+    DiskRecoveryFolder recovered(data, clock);
     struct Case {
         std::string_view key;
         std::string text;
@@ -68,11 +72,54 @@ TEST_F(DiskRecoveryFolderTest, KeepsEachTextInANewFileNamedAfterTheKeyAndTheLoca
 TEST_F(DiskRecoveryFolderTest, AFolderThatCannotBeMadeIsTheError) {
     std::ofstream(root_ / "data") << "a file where the data folder would be";
     const testing::FakeClock clock;
-    DiskRecoveryFolder recovered(root_ / "data" / "recovered", clock);
+    const DataFolder data(root_ / "data");
+    DiskRecoveryFolder recovered(data, clock);
     const auto kept = recovered.keep("timeTracker_projects", "not json");
     ASSERT_FALSE(kept.has_value());
     EXPECT_TRUE(kept.error().starts_with("cannot create the folder " + (root_ / "data" / "recovered").string() + ": "))
         << kept.error();
+}
+
+// <root>/
+//   data/      recovered: what the case makes
+//   outside/   notes.txt   a folder a link may lead to
+TEST(DiskRecoveryFolder, ALinkOrAFileInPlaceOfTheFolderIsRefusedAndNothingIsWrittenThroughIt) {
+    using testing::TempFolder;
+    struct Case {
+        const char* what;
+        std::function<void(const TempFolder&)> recovered;
+        std::string_view reason;
+    };
+    const Case cases[] = {
+        {"a link to another folder",
+         [](const TempFolder& root) { root.link("data/recovered", root / "outside"); },
+         "Is a symbolic link, not a folder"},
+        {"a link that leads nowhere",
+         [](const TempFolder& root) { root.link("data/recovered", root / "outside/later"); },
+         "Is a symbolic link, not a folder"},
+        {"a regular file", [](const TempFolder& root) { root.file("data/recovered", "not a folder"); },
+         "Not a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempFolder root;
+        root.file("outside/notes.txt", "notes");
+        root.folder("data");
+        c.recovered(root);
+        const testing::FakeClock clock;
+        const DataFolder data(root / "data");
+        DiskRecoveryFolder recovered(data, clock);
+
+        const auto kept = recovered.keep("timeTracker_projects", "not json");
+        ASSERT_FALSE(kept.has_value());
+        EXPECT_EQ(kept.error(), "cannot create the folder " + (root / "data/recovered") + ": " + std::string(c.reason));
+        std::vector<std::string> outside;
+        for (const auto& entry : std::filesystem::directory_iterator(root / "outside")) {
+            outside.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(outside, std::vector<std::string>{"notes.txt"});
+        EXPECT_EQ(testing::contentOf(root / "outside/notes.txt"), "notes");
+    }
 }
 
 }  // namespace

@@ -2,18 +2,21 @@
 
 #include "core/backup_file.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <set>
-#include <system_error>
 
 namespace brindle {
 namespace {
 
 constexpr std::string_view kExtension = ".json";
+const std::string kFolderName = "snapshots";
 
-std::string folderError(std::string_view what, const std::filesystem::path& path, const std::error_code& error) {
-    return std::string(what) + " " + path.string() + ": " + error.message();
+std::string folderError(std::string_view what, const std::string& path, int code) {
+    return std::string(what) + " " + path + ": " + folderFailureReason(code);
 }
 
 std::string storeCopyText(KeyValueStore::Entries entries) {
@@ -22,30 +25,31 @@ std::string storeCopyText(KeyValueStore::Entries entries) {
 
 }  // namespace
 
+std::string DiskSnapshotFolder::path() const { return (data_.path() / kFolderName).string(); }
+
 std::expected<void, std::string> DiskSnapshotFolder::write(const std::string& name, std::string_view text) {
-    std::error_code error;
-    std::filesystem::create_directories(folder_, error);
-    if (error) return std::unexpected(folderError("cannot create the folder", folder_, error));
-    return files_.writeTextFile((folder_ / name).string(), text);
+    const auto folder = data_.open(kFolderName, true);
+    if (!folder) return std::unexpected(folderError("cannot create the folder", path(), folder.error()));
+    return replaceFileIn(folder->get(), name, text, path() + "/" + name);
 }
 
 std::expected<std::vector<std::string>, std::string> DiskSnapshotFolder::names() {
-    std::vector<std::string> found;
-    std::error_code error;
-    std::filesystem::directory_iterator entry(folder_, error);
-    if (error == std::errc::no_such_file_or_directory) return found;
-    if (error) return std::unexpected(folderError("cannot list the folder", folder_, error));
-    for (; entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-        found.push_back(entry->path().filename().string());
-    }
-    if (error) return std::unexpected(folderError("cannot list the folder", folder_, error));
-    return found;
+    const auto folder = data_.open(kFolderName, false);
+    if (!folder && folder.error() == ENOENT) return std::vector<std::string>();
+    if (!folder) return std::unexpected(folderError("cannot list the folder", path(), folder.error()));
+    auto found = namesIn(folder->get());
+    if (!found) return std::unexpected(folderError("cannot list the folder", path(), found.error()));
+    return std::move(*found);
 }
 
 std::expected<void, std::string> DiskSnapshotFolder::remove(const std::string& name) {
-    std::error_code error;
-    std::filesystem::remove(folder_ / name, error);
-    if (error) return std::unexpected(folderError("cannot remove", folder_ / name, error));
+    const auto fail = [&](int code) {
+        return std::unexpected(folderError("cannot remove", path() + "/" + name, code));
+    };
+    const auto folder = data_.open(kFolderName, false);
+    if (!folder) return fail(folder.error());
+    // A name already gone is as good as removed.
+    if (::unlinkat(folder->get(), name.c_str(), 0) != 0 && errno != ENOENT) return fail(errno);
     return {};
 }
 

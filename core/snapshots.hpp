@@ -8,6 +8,7 @@
 
 #include "core/backup_scheduler.hpp"
 #include "core/calendar.hpp"
+#include "core/folder_io.hpp"
 #include "core/key_value_store.hpp"
 #include "core/platform.hpp"
 
@@ -35,20 +36,21 @@ public:
     virtual std::expected<void, std::string> remove(const std::string& name) = 0;
 };
 
-// A folder on disk. Writes go through `files`, which replaces a file through a temporary one, so a
-// crash or a full disk never leaves a snapshot cut short; `files` must allow the folder.
+// The folder "snapshots" in the data folder, reached through it and never through a link: one in the
+// folder's place, or a file, is refused, so the user's data is neither written nor removed anywhere
+// else. A file is replaced through a temporary one, so a crash or a full disk never leaves a snapshot cut
+// short.
 class DiskSnapshotFolder final : public SnapshotFolder {
 public:
-    DiskSnapshotFolder(std::filesystem::path folder, Files& files) : folder_(std::move(folder)), files_(files) {}
+    explicit DiskSnapshotFolder(const DataFolder& data) : data_(data) {}
 
-    [[nodiscard]] std::string path() const override { return folder_.string(); }
+    [[nodiscard]] std::string path() const override;
     std::expected<void, std::string> write(const std::string& name, std::string_view text) override;
     std::expected<std::vector<std::string>, std::string> names() override;
     std::expected<void, std::string> remove(const std::string& name) override;
 
 private:
-    std::filesystem::path folder_;
-    Files& files_;
+    const DataFolder& data_;
 };
 
 inline constexpr std::size_t kDailyKept = 14;

@@ -1,20 +1,13 @@
 #pragma once
 // Whole-file reads and writes inside the path scope. Every failure is the text the page and the core
-// match on: "forbidden path: ", "failed to open file at path: ", ... with the system's error text.
+// match on: "forbidden path: ", "failed to open file at path: ", ... with the system's error text
+// (systemErrorText, with the writing itself, is in core/folder_io.hpp).
 
+#include "core/folder_io.hpp"
 #include "core/platform.hpp"
 #include "shell/path_scope.hpp"
 
 namespace brindle {
-
-// "No such file or directory (os error 2)": the system's description, always in English because callers
-// match on it, and the error number.
-std::string systemErrorText(int code);
-
-// Whether a write whose folder refused the temporary file with `code` writes over the existing file
-// instead: only when the folder is closed to new files (its permissions, a read-only mount), never for a
-// full disk or a lack of descriptors, where writing over the file could leave it cut short.
-bool writesInPlaceAfter(int code);
 
 // Safe to use from any thread. Paths are opened from the root one name at a time without following
 // links, so what is opened is what the scope checked even when a folder is swapped for a link meanwhile.

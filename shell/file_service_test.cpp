@@ -1,8 +1,8 @@
 #include "shell/file_service.hpp"
 
+#include "core/testing/temp_folder.hpp"
 #include "shell/testing/child_process.hpp"
 #include "shell/testing/refuse_unnamed_files.hpp"
-#include "shell/testing/temp_folder.hpp"
 
 #include <fcntl.h>
 #include <grp.h>

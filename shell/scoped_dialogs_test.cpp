@@ -1,7 +1,7 @@
 #include "shell/scoped_dialogs.hpp"
 
 #include "core/testing/fakes.hpp"
-#include "shell/testing/temp_folder.hpp"
+#include "core/testing/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "shell/service_methods.hpp"
 
 #include "core/testing/fakes.hpp"
+#include "core/testing/temp_folder.hpp"
 #include "shell/permissions.hpp"
-#include "shell/testing/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "shell/gtk/chooser_paths.hpp"
 
-#include "shell/testing/temp_folder.hpp"
+#include "core/testing/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 

@@ -39,17 +39,12 @@ std::unique_ptr<Application> compose(const HostServices& host, std::unique_ptr<K
 
     // The store as every service uses it: failures and unreadable text reach the user.
     app->storeFile = std::move(storeFile);
-    app->recovered = std::make_unique<DiskRecoveryFolder>(host.dataFolder / "recovered", host.clock);
+    app->dataFolder = std::make_unique<DataFolder>(host.dataFolder);
+    app->recovered = std::make_unique<DiskRecoveryFolder>(*app->dataFolder, host.clock);
     app->store = std::make_unique<GuardedStore>(*app->storeFile, *app->recovered, *app->dialogs, host.console);
 
     app->backupLocation = std::make_unique<BackupLocation>(*app->store, host.console);
-    // The snapshots live in the data folder, which the page's file service never reaches; they are
-    // written through a file service of their own that reaches that folder alone.
-    const auto snapshotFolder = host.dataFolder / "snapshots";
-    app->snapshotScope = std::make_unique<PathScope>(
-        ScopeFolders{.home = {}, .documents = snapshotFolder.string(), .downloads = {}});
-    app->snapshotFiles = std::make_unique<FileService>(*app->snapshotScope);
-    app->snapshots = std::make_unique<DiskSnapshotFolder>(snapshotFolder, *app->snapshotFiles);
+    app->snapshots = std::make_unique<DiskSnapshotFolder>(*app->dataFolder);
     app->desktop = std::make_unique<GioDesktop>();
     app->backupFile = std::make_unique<BackupSync>(*app->store, *app->backupLocation, *app->dialogs, *app->files,
                                                    host.timer, host.background, host.console);

@@ -47,11 +47,10 @@ struct Application {
     std::unique_ptr<Dialogs> dialogs;
     std::unique_ptr<Files> files;
     std::unique_ptr<KeyValueStore> storeFile;   // the store on disk; the services use `store`, which guards it
+    std::unique_ptr<DataFolder> dataFolder;     // the store's folder, opened once: the folders below reach it
     std::unique_ptr<RecoveryFolder> recovered;  // beside the store: the text it could not read
     std::unique_ptr<KeyValueStore> store;
     std::unique_ptr<BackupLocation> backupLocation;
-    std::unique_ptr<PathScope> snapshotScope;  // the snapshot folder alone, for its own file service
-    std::unique_ptr<Files> snapshotFiles;
     std::unique_ptr<SnapshotFolder> snapshots;
     std::unique_ptr<Desktop> desktop;
     std::unique_ptr<BackupScheduler> backupFile;

@@ -1,6 +1,6 @@
 #include "shell/gtk/dialog_service.hpp"
 
-#include "shell/testing/temp_folder.hpp"
+#include "core/testing/temp_folder.hpp"
 
 #include <fcntl.h>
 #include <gtk/gtk.h>

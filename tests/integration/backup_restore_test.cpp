@@ -42,7 +42,8 @@ struct Fixture {
     testing::InlineBackground background;
     BackupLocation location{*store, console};
     testing::FakeClock clock;
-    DiskSnapshotFolder snapshots{folder / "snapshots", files};
+    DataFolder data{folder};
+    DiskSnapshotFolder snapshots{data};
     BackupRestore restore{*store, location, dialogs, files, snapshots, clock, background, console};
 
     Fixture() {

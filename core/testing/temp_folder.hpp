@@ -1,7 +1,7 @@
 #pragma once
 // A fresh folder per test, removed with everything in it afterwards, and small helpers to fill it.
 
-#include <glib.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,9 +14,9 @@ namespace brindle::testing {
 class TempFolder {
 public:
     // A new folder in `under`, the system's temporary folder when not given.
-    explicit TempFolder(const std::string& under = g_get_tmp_dir()) {
+    explicit TempFolder(const std::string& under = std::filesystem::temp_directory_path().string()) {
         std::string made = under + "/brindle-test-XXXXXX";
-        if (!g_mkdtemp(made.data())) throw std::runtime_error("cannot make a temporary folder in " + under);
+        if (!::mkdtemp(made.data())) throw std::runtime_error("cannot make a temporary folder in " + under);
         // Resolved, so expectations compare with what the scope resolves to.
         path_ = std::filesystem::canonical(made).string();
     }

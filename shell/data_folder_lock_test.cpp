@@ -1,7 +1,7 @@
 #include "shell/data_folder_lock.hpp"
 
+#include "core/testing/temp_folder.hpp"
 #include "shell/testing/child_process.hpp"
-#include "shell/testing/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 

@@ -32,7 +32,8 @@ protected:
     testing::ScriptedDialogs dialogs;
     testing::MemoryFiles files;
     testing::RecordingConsole console;
-    LogoStore logos{store, dialogs, files, console};
+    testing::InlineBackground background;
+    LogoStore logos{store, dialogs, files, background, console};
 };
 
 TEST(LogoStoreBase64, Rfc4648WithPadding) {

@@ -179,5 +179,23 @@ TEST_F(LogoStoreTest, RemoveDeletesTheKeyOrReportsTheStoresFailure) {
     }
 }
 
+TEST_F(LogoStoreTest, ThePickedFileIsReadAndCheckedOnAWorker) {
+    testing::ManualBackground worker;
+    LogoStore held{store, dialogs, files, worker, console};
+    dialogs.openAnswers.push_back(std::optional<std::string>("/home/ana/logo.png"));
+    files.files["/home/ana/logo.png"] = "abc";
+    std::optional<OperationResult> result;
+    held.uploadLogo([&](OperationResult r) { result = std::move(r); });
+    EXPECT_FALSE(result);
+    EXPECT_EQ(worker.heldCount(), 1u);
+    EXPECT_FALSE(stored());
+    EXPECT_EQ(console.texts().back(), "Selected file: /home/ana/logo.png");
+
+    worker.runAll();
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->success);
+    EXPECT_EQ(stored(), "data:image/png;base64,YWJj");
+}
+
 }  // namespace
 }  // namespace brindle

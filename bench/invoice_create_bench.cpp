@@ -179,8 +179,8 @@ struct World {
     testing::FakeClock clock{kNow};
     testing::InlineBackground background;
     AppModel model{store, backup, background, console};
-    LogoStore logos{store, dialogs, files, console};
-    InvoicePdfWriter writer{logos, dialogs, files, console, clock};
+    LogoStore logos{store, dialogs, files, background, console};
+    InvoicePdfWriter writer{logos, dialogs, files, background, console, clock};
     InvoiceManager manager{model, store, backup, writer, dialogs, clock, console};
     MethodTable methods;
     Channel channel{mainCapability(), methods};

@@ -5,14 +5,13 @@
 
 #include "bench/timing.hpp"
 #include "invoicing/png_decoder.hpp"
+#include "invoicing/testing/peak_memory.hpp"
 #include "invoicing/testing/png_maker.hpp"
 
-#include <malloc.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,31 +25,19 @@ using bench::milliseconds;
 constexpr std::uint32_t kInvoiceLogoPixels = 400;
 constexpr int kRounds = 7;
 
-// A field of /proc/self/status, in kilobytes.
-long statusKilobytes(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with(field + ":")) return std::stol(line.substr(field.size() + 1));
-    }
-    return -1;
-}
-
 struct Sample {
     double milliseconds;
     double peakMegabytes;
 };
 
 Sample decodeOnce(const std::vector<std::uint8_t>& png) {
-    // Freed heap is handed back first, so that only the pages the decode touches count; writing 5
-    // then resets the peak to the current resident set.
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = statusKilobytes("VmRSS");
+    testing::resetPeakMemory();
+    const double before = testing::residentMegabytes();
     const auto start = std::chrono::steady_clock::now();
     const auto image = decodePng(png, kInvoiceLogoPixels);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     if (!image || image->width != kInvoiceLogoPixels) std::abort();
-    return {milliseconds(elapsed), static_cast<double>(statusKilobytes("VmHWM") - before) / 1024};
+    return {milliseconds(elapsed), testing::peakMegabytes() - before};
 }
 
 struct Figures {

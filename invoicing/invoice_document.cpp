@@ -49,18 +49,19 @@ Box withMargin(Box box, Edges margin) {
     return box;
 }
 
-Box header(const InvoiceDocumentData& data, const std::optional<std::string>& logoBase64, LogoCache& logos) {
+// `logo` is null when there is none.
+Box header(const InvoiceDocumentData& data, const ImageContent* logo) {
     Box left = container("header-left", Direction::Row, {});
     left.grow = 1;
     left.align = Align::Start;
-    if (logoBase64 && !logoBase64->empty()) {
-        Box logo;
-        logo.tag = "logo";
-        logo.width = kLogoSide;
-        logo.height = kLogoSide;
-        logo.margin.right = 15;
-        logo.image = logos.prepared(*logoBase64);
-        left.children.push_back(std::move(logo));
+    if (logo) {
+        Box box;
+        box.tag = "logo";
+        box.width = kLogoSide;
+        box.height = kLogoSide;
+        box.margin.right = 15;
+        box.image = *logo;
+        left.children.push_back(std::move(box));
     }
     if (!data.headerBlock.empty()) {
         const auto parts = splitHeaderBlock(data.headerBlock);
@@ -195,29 +196,43 @@ FixedBox footer() {
     return {std::move(box), kPagePadding.left, kPagePadding.right, 30};
 }
 
+PageSpec invoicePage(const InvoiceDocumentData& data, const ImageContent* logo) {
+    PageSpec spec;
+    spec.width = kA4Width;
+    spec.height = kA4Height;
+    spec.padding = kPagePadding;
+    spec.flow = container("page", Direction::Column,
+                          {header(data, logo), addressee(data),
+                           detailsBox("invoice-details", {{"INVOICE #", data.invoiceNumber},
+                                                          {"INVOICE DATE", formatInvoiceDate(data.invoiceDate)},
+                                                          {"DUE DATE", formatInvoiceDate(data.dueDate)}}),
+                           detailsBox("project-details", {{"PROJECT", data.projectName},
+                                                          {"PERIOD START", formatInvoiceDate(data.periodStart)},
+                                                          {"PERIOD END", formatInvoiceDate(data.periodEnd)}}),
+                           table(data), totals(data)});
+    spec.footer = footer();
+    return spec;
+}
+
 }  // namespace
 
 InvoiceDocument::InvoiceDocument(const InvoiceDocumentData& data, const std::optional<std::string>& logoBase64,
                                  LogoCache& logos) {
-    page_.width = kA4Width;
-    page_.height = kA4Height;
-    page_.padding = kPagePadding;
-    page_.flow = container("page", Direction::Column,
-                           {header(data, logoBase64, logos), addressee(data),
-                            detailsBox("invoice-details", {{"INVOICE #", data.invoiceNumber},
-                                                           {"INVOICE DATE", formatInvoiceDate(data.invoiceDate)},
-                                                           {"DUE DATE", formatInvoiceDate(data.dueDate)}}),
-                            detailsBox("project-details", {{"PROJECT", data.projectName},
-                                                           {"PERIOD START", formatInvoiceDate(data.periodStart)},
-                                                           {"PERIOD END", formatInvoiceDate(data.periodEnd)}}),
-                            table(data), totals(data)});
-    page_.footer = footer();
+    if (!logoBase64 || logoBase64->empty()) {
+        page_ = invoicePage(data, nullptr);
+        return;
+    }
+    const ImageContent logo = logos.prepared(*logoBase64);
+    page_ = invoicePage(data, &logo);
 }
 
 InvoiceDocument::InvoiceDocument(const InvoiceDocumentData& data, const std::optional<std::string>& logoBase64) {
     LogoCache logos;
     *this = InvoiceDocument(data, logoBase64, logos);
 }
+
+InvoiceDocument::InvoiceDocument(const InvoiceDocumentData& data, const ImageContent& logo)
+    : page_(invoicePage(data, &logo)) {}
 
 std::expected<std::vector<std::uint8_t>, std::string> InvoiceDocument::toPdf(std::int64_t creationMs) const {
     auto pdf = PdfDocument::create();

@@ -22,6 +22,8 @@ public:
     // invoice; without it the logo is prepared for this document alone.
     InvoiceDocument(const InvoiceDocumentData& data, const std::optional<std::string>& logoBase64, LogoCache& logos);
     InvoiceDocument(const InvoiceDocumentData& data, const std::optional<std::string>& logoBase64);
+    // With a logo prepared beforehand, as a worker thread does; one without a picture keeps its place, empty.
+    InvoiceDocument(const InvoiceDocumentData& data, const ImageContent& logo);
 
     [[nodiscard]] const PageSpec& page() const { return page_; }
 

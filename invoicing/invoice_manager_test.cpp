@@ -4,10 +4,12 @@
 #include "core/testing/fakes.hpp"
 #include "core/testing/memory_store.hpp"
 #include "invoicing/testing/pdf_tools.hpp"
+#include "invoicing/testing/png_attacks.hpp"
 #include "invoicing/testing/png_maker.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace brindle {
@@ -49,8 +51,8 @@ struct InvoiceManagerTest : ::testing::Test {
     testing::FakeClock clock{localMoment(2025, 3, 31, 23, 30)};
     testing::InlineBackground background;
     AppModel model{store, backup, background, console};
-    LogoStore logos{store, dialogs, files, console};
-    InvoicePdfWriter writer{logos, dialogs, files, console, clock};
+    LogoStore logos{store, dialogs, files, background, console};
+    InvoicePdfWriter writer{logos, dialogs, files, background, console, clock};
     InvoiceManager manager{model, store, backup, writer, dialogs, clock, console};
 };
 
@@ -240,6 +242,39 @@ TEST_F(InvoiceManagerTest, AnUnreadableInvoiceListReadsAsEmptyAndTheHeaderAndLog
     const std::string images = testing::runTool("pdfimages -list " + path).output;
     EXPECT_NE(images.find("300   200  rgb"), std::string::npos) << images;
     EXPECT_NE(images.find("smask"), std::string::npos) << images;
+}
+
+TEST_F(InvoiceManagerTest, TheLogoIsPreparedOnAWorkerWhileTheWindowGoesOnAnswering) {
+    // Held by the worker until the test lets it run: everything before runAll is the main thread's.
+    testing::ManualBackground worker;
+    InvoicePdfWriter slowWriter{logos, dialogs, files, worker, console, clock};
+    InvoiceManager slowManager{model, store, backup, slowWriter, dialogs, clock, console};
+    const auto bomb = testing::inflationBomb(100, 100, 1u << 30);
+    store.set(LogoStore::storageKey, "data:image/png;base64," + LogoStore::uint8ArrayToBase64(bomb));
+    slowManager.open();
+
+    std::optional<GenerateOutcome> outcome;
+    slowManager.generate(march, [&](GenerateOutcome o) { outcome = std::move(o); });
+    EXPECT_FALSE(outcome);
+    EXPECT_EQ(worker.heldCount(), 1u);
+    EXPECT_TRUE(dialogs.saveCalls.empty());
+    const std::pair<Console::Level, std::string> leftOut{
+        Console::Level::Warn, "Logo left out of the invoice: the file is not a usable PNG image"};
+    EXPECT_EQ(std::ranges::count(console.lines, leftOut), 0) << "the logo was read on the main thread";
+
+    // Meanwhile the other calls are answered at once, a second press included.
+    EXPECT_EQ(slowManager.createView(march)["entries"]["count"], 4);
+    std::optional<GenerateOutcome> second;
+    slowManager.generate(march, [&](GenerateOutcome o) { second = std::move(o); });
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->error, "An invoice is being generated already");
+
+    dialogs.saveAnswers.push_back(std::optional<std::string>("/home/ana/x.pdf"));
+    worker.runAll();
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->filePath, "/home/ana/x.pdf");
+    EXPECT_EQ(std::ranges::count(console.lines, leftOut), 1);
+    EXPECT_EQ(slowManager.invoices().size(), 1u);
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ struct InvoiceMethodsTest : ::testing::Test {
     testing::FakeClock clock{1'741'354'200'000};  // 2025-03-07T13:30Z
     testing::InlineBackground background;
     AppModel model{store, backup, background, console};
-    LogoStore logos{store, dialogs, files, console};
-    InvoicePdfWriter writer{logos, dialogs, files, console, clock};
+    LogoStore logos{store, dialogs, files, background, console};
+    InvoicePdfWriter writer{logos, dialogs, files, background, console, clock};
     InvoiceManager manager{model, store, backup, writer, dialogs, clock, console};
     MethodTable methods;
 };

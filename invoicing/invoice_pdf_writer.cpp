@@ -1,33 +1,46 @@
 #include "invoicing/invoice_pdf_writer.hpp"
 
-#include "invoicing/invoice_document.hpp"
-
+#include <memory>
 #include <string>
 #include <utility>
 
 namespace brindle {
 
-InvoicePdfWriter::InvoicePdfWriter(LogoStore& logos, Dialogs& dialogs, Files& files, Console& console,
-                                   const Clock& clock)
-    : logos_(logos), dialogs_(dialogs), files_(files), console_(console), clock_(clock) {}
+InvoicePdfWriter::InvoicePdfWriter(LogoStore& logos, Dialogs& dialogs, Files& files, Background& background,
+                                   Console& console, const Clock& clock)
+    : logos_(logos), dialogs_(dialogs), files_(files), background_(background), console_(console), clock_(clock) {}
 
 void InvoicePdfWriter::generatePDF(const InvoiceDocumentData& data, std::function<void(OperationResult)> done) {
+    console_.log("Checking for logo...");
+    console_.log(logos_.hasLogo() ? "Has logo: true" : "Has logo: false");
+    auto logo = logos_.getLogoBase64();
+    console_.log("Logo base64 length: " + (logo ? std::to_string(logo->size()) : std::string("null")));
+    console_.log("Logo base64 preview: " + (logo ? logo->substr(0, 50) + "..." : std::string("null")));
+    if (!logo || logo->empty())
+        return drawAndSave(InvoiceDocument(data, std::nullopt), data.invoiceNumber, std::move(done));
+
+    auto prepared = std::make_shared<PreparedLogo>();
+    background_.run(
+        [this, prepared, logo = std::move(*logo)] { *prepared = preparedLogo_.prepared(logo); },
+        [this, prepared, data, done = std::move(done)]() mutable {
+            if (prepared->leftOut) {
+                console_.warn("Logo left out of the invoice: " + std::string(pngFaultText(*prepared->leftOut)));
+            }
+            drawAndSave(InvoiceDocument(data, *prepared), data.invoiceNumber, std::move(done));
+        });
+}
+
+void InvoicePdfWriter::drawAndSave(const InvoiceDocument& document, const std::string& invoiceNumber,
+                                   std::function<void(OperationResult)> done) {
     const auto fail = [this](std::function<void(OperationResult)>& report, const std::string& failure) {
         console_.error("Error generating PDF: " + failure);
         report(OperationResult::failed(failure));
     };
-
-    console_.log("Checking for logo...");
-    console_.log(logos_.hasLogo() ? "Has logo: true" : "Has logo: false");
-    const auto logo = logos_.getLogoBase64();
-    console_.log("Logo base64 length: " + (logo ? std::to_string(logo->size()) : std::string("null")));
-    console_.log("Logo base64 preview: " + (logo ? logo->substr(0, 50) + "..." : std::string("null")));
-
-    auto bytes = InvoiceDocument(data, logo, preparedLogo_).toPdf(clock_.nowMs());
+    auto bytes = document.toPdf(clock_.nowMs());
     if (!bytes) return fail(done, bytes.error());
 
     SaveDialogOptions options;
-    options.proposedName = data.invoiceNumber + ".pdf";
+    options.proposedName = invoiceNumber + ".pdf";
     options.filters = {{"PDF Files", {"pdf"}}};
     options.rememberedPath = lastSavedPath_;
     dialogs_.save(std::move(options),

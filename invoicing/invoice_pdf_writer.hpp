@@ -2,6 +2,7 @@
 // Draws an invoice with the stored logo, asks where to save it, and writes the PDF file.
 
 #include "core/platform.hpp"
+#include "invoicing/invoice_document.hpp"
 #include "invoicing/invoice_document_data.hpp"
 #include "invoicing/logo_cache.hpp"
 #include "invoicing/logo_store.hpp"
@@ -15,17 +16,24 @@ namespace brindle {
 
 class InvoicePdfWriter {
 public:
-    // The services must outlive the writer and any save dialog it has open.
-    InvoicePdfWriter(LogoStore& logos, Dialogs& dialogs, Files& files, Console& console, const Clock& clock);
+    // The services must outlive the writer and any save dialog or logo preparing it has under way.
+    InvoicePdfWriter(LogoStore& logos, Dialogs& dialogs, Files& files, Background& background, Console& console,
+                     const Clock& clock);
 
     // The document is drawn before the save dialog opens; `done` gets the saved path, or the
-    // failure: "User cancelled save dialog", or the message of what failed.
+    // failure: "User cancelled save dialog", or the message of what failed. A stored logo is prepared
+    // on a worker and the drawing waits for it there, so the call returns at once; a logo that cannot
+    // be drawn is left out, and the console says why.
     void generatePDF(const InvoiceDocumentData& data, std::function<void(OperationResult)> done);
 
 private:
+    void drawAndSave(const InvoiceDocument& document, const std::string& invoiceNumber,
+                     std::function<void(OperationResult)> done);
+
     LogoStore& logos_;
     Dialogs& dialogs_;
     Files& files_;
+    Background& background_;
     Console& console_;
     const Clock& clock_;
     // The user's invoices mostly carry the same logo: it is decoded and compressed for the first.

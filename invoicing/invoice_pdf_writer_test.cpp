@@ -4,9 +4,12 @@
 #include "core/testing/fakes.hpp"
 #include "core/testing/memory_store.hpp"
 #include "invoicing/invoice_document.hpp"
+#include "invoicing/testing/png_attacks.hpp"
+#include "invoicing/testing/png_maker.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,9 +38,10 @@ protected:
     testing::ScriptedDialogs dialogs;
     testing::MemoryFiles files;
     testing::RecordingConsole console;
+    testing::InlineBackground background;
     testing::FakeClock clock{1'741'354'200'000};
-    LogoStore logos{store, dialogs, files, console};
-    InvoicePdfWriter writer{logos, dialogs, files, console, clock};
+    LogoStore logos{store, dialogs, files, background, console};
+    InvoicePdfWriter writer{logos, dialogs, files, background, console, clock};
 };
 
 TEST_F(InvoicePdfWriterTest, SavesTheDrawnDocumentWhereTheUserChose) {
@@ -123,6 +127,57 @@ TEST_F(InvoicePdfWriterTest, DialogAndWriteFailuresCarryTheirMessage) {
         EXPECT_EQ(console.lines.back(),
                   (std::pair<Level, std::string>{Level::Error, "Error generating PDF: " + c.error}));
         EXPECT_TRUE(files.files.empty());
+    }
+}
+
+std::string dataUrlOf(const std::vector<std::uint8_t>& png) {
+    return "data:image/png;base64," + LogoStore::uint8ArrayToBase64(png);
+}
+
+TEST_F(InvoicePdfWriterTest, AStoredLogoThatCannotBeUsedIsLeftOutAndTheConsoleSaysWhy) {
+    constexpr auto kUnusable = "the file is not a usable PNG image";
+    constexpr auto kTooLarge = "the image is too large (more than 100 megapixels)";
+    const struct {
+        const char* name;
+        std::string logo;
+        const char* reason;
+    } cases[] = {
+        {"141 bytes claiming a 2 GB chunk", dataUrlOf(testing::hugeChunkLength()), kUnusable},
+        {"1 MB inflating to 1 GB under a 100 x 100 header", dataUrlOf(testing::inflationBomb(100, 100, 1u << 30)),
+         kUnusable},
+        {"1 MB inflating to the 1 GB of 16384 x 16384 pixels",
+         dataUrlOf(testing::inflationBomb(16384, 16384, 16384ull * (1 + 16384 * 4))), kTooLarge},
+        {"a 100000 x 100000 header", dataUrlOf(testing::hugeHeader(100'000, 100'000)), kTooLarge},
+        {"a colour profile claiming 1 GB", dataUrlOf(testing::hugeAncillary("iCCP")), kUnusable},
+        {"a compressed text claiming 1 GB", dataUrlOf(testing::hugeAncillary("zTXt")), kUnusable},
+        {"an animation claiming a million frames", dataUrlOf(testing::manyFrames()), kTooLarge},
+        {"no PNG at all", "data:image/png;base64,YWJj", kUnusable},
+    };
+    // The logo's place in the header stays, empty, as for any logo that cannot be drawn.
+    const auto withoutLogo = InvoiceDocument(invoice(), "data:image/png;base64,").toPdf(clock.nowMs());
+    ASSERT_TRUE(withoutLogo.has_value());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.entries = {{std::string(LogoStore::storageKey), c.logo}};
+        console.lines.clear();
+        dialogs.saveAnswers.push_back(std::optional<std::string>("/tmp/a.pdf"));
+        EXPECT_TRUE(generate().success);
+        EXPECT_EQ(files.files["/tmp/a.pdf"], std::string(withoutLogo->begin(), withoutLogo->end()));
+        const std::pair<Level, std::string> line{Level::Warn, std::string("Logo left out of the invoice: ") + c.reason};
+        EXPECT_EQ(std::ranges::count(console.lines, line), 1);
+    }
+
+    // Valid logos of every depth are drawn.
+    for (const testing::PngSpec& spec : {testing::PngSpec{30, 20, PNG_COLOR_TYPE_RGBA, 16, false},
+                                         testing::PngSpec{30, 20, PNG_COLOR_TYPE_PALETTE, 2, true}}) {
+        const std::string logo = dataUrlOf(testing::makePng(spec));
+        store.entries = {{std::string(LogoStore::storageKey), logo}};
+        dialogs.saveAnswers.push_back(std::optional<std::string>("/tmp/b.pdf"));
+        EXPECT_TRUE(generate().success);
+        const auto expected = InvoiceDocument(invoice(), logo).toPdf(clock.nowMs());
+        ASSERT_TRUE(expected.has_value());
+        EXPECT_EQ(files.files["/tmp/b.pdf"], std::string(expected->begin(), expected->end()));
+        EXPECT_NE(files.files["/tmp/b.pdf"], files.files["/tmp/a.pdf"]);
     }
 }
 

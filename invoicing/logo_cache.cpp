@@ -8,12 +8,13 @@ namespace brindle {
 
 LogoCache::LogoCache(Decoder decode) : decode_(std::move(decode)) {}
 
-ImageContent LogoCache::prepared(std::string_view dataUrl) {
+PreparedLogo LogoCache::prepared(std::string_view dataUrl) {
     const std::scoped_lock lock(mutex_);
     if (dataUrl_ != dataUrl) {
         // A logo that cannot be decoded is remembered too: it would fail the same way every time.
         auto decoded = decode_(dataUrl, kInvoiceLogoPixels);
-        logo_ = decoded ? ImageContent(std::make_shared<const RasterImage>(std::move(*decoded))) : ImageContent();
+        logo_ = decoded ? PreparedLogo{ImageContent(std::make_shared<const RasterImage>(std::move(*decoded))), {}}
+                        : PreparedLogo{ImageContent(), decoded.error()};
         dataUrl_ = std::string(dataUrl);
     }
     return logo_;

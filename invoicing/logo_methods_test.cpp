@@ -4,9 +4,12 @@
 #include "core/testing/memory_store.hpp"
 #include "core/testing/method_call.hpp"
 #include "invoicing/png_decoder.hpp"
+#include "invoicing/testing/png_attacks.hpp"
 #include "invoicing/testing/png_maker.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace brindle {
 namespace {
@@ -27,7 +30,7 @@ struct LogoMethodsTest : ::testing::Test {
     testing::MemoryFiles files;
     testing::RecordingConsole console;
     testing::InlineBackground background;
-    LogoStore logos{store, dialogs, files, console};
+    LogoStore logos{store, dialogs, files, background, console};
     MethodTable methods;
 };
 
@@ -119,6 +122,58 @@ TEST_F(LogoMethodsTest, FailuresAreShownAndKeepTheEarlierLogo) {
     EXPECT_EQ(testing::callMethod(methods, "logo.remove").value(), Json::parse(R"({"hasLogo":false,"preview":null})"));
     EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Logo removed successfully!"});
     EXPECT_EQ(stored(), std::nullopt);
+}
+
+TEST_F(LogoMethodsTest, FilesThatClaimFarMoreThanTheyHoldAreRefusedAndKeepTheEarlierLogo) {
+    const auto png = testing::makePng({.width = 8, .height = 8});
+    upload(std::string(png.begin(), png.end()));
+    const auto earlier = stored();
+
+    constexpr auto kUnusable = "the file is not a usable PNG image";
+    constexpr auto kTooLarge = "the image is too large (more than 100 megapixels)";
+    const struct {
+        const char* name;
+        testing::Bytes bytes;
+        const char* reason;
+    } cases[] = {
+        {"141 bytes claiming a 2 GB chunk", testing::hugeChunkLength(), kUnusable},
+        {"1 MB inflating to 1 GB under a 100 x 100 header", testing::inflationBomb(100, 100, 1u << 30), kUnusable},
+        {"1 MB inflating to the 1 GB of 16384 x 16384 pixels",
+         testing::inflationBomb(16384, 16384, 16384ull * (1 + 16384 * 4)), kTooLarge},
+        {"a 100000 x 100000 header", testing::hugeHeader(100'000, 100'000), kTooLarge},
+        {"a colour profile claiming 1 GB", testing::hugeAncillary("iCCP"), kUnusable},
+        {"a compressed text claiming 1 GB", testing::hugeAncillary("zTXt"), kUnusable},
+        {"an animation claiming a million frames", testing::manyFrames(), kTooLarge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.messages.clear();
+        console.lines.clear();
+        const Json state = upload(std::string(c.bytes.begin(), c.bytes.end()));
+        EXPECT_EQ(dialogs.messages, std::vector<std::string>{std::string("Error uploading logo: ") + c.reason});
+        const std::pair<Console::Level, std::string> line{Console::Level::Error,
+                                                          std::string("Error uploading logo: ") + c.reason};
+        EXPECT_EQ(std::ranges::count(console.lines, line), 1);
+        EXPECT_EQ(state["hasLogo"], true);
+        EXPECT_EQ(stored(), earlier);
+    }
+}
+
+TEST_F(LogoMethodsTest, SixteenBitAndPaletteLogosAreStoredAndPreviewed) {
+    for (const testing::PngSpec& spec :
+         {testing::PngSpec{300, 200, PNG_COLOR_TYPE_RGBA, 16, false, testing::PngSpec::Pattern::Logo},
+          testing::PngSpec{300, 200, PNG_COLOR_TYPE_PALETTE, 8, true, testing::PngSpec::Pattern::Gradient}}) {
+        SCOPED_TRACE(spec.bitDepth);
+        dialogs.messages.clear();
+        const auto png = testing::makePng(spec);
+        const Json state = upload(std::string(png.begin(), png.end()));
+        EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Logo uploaded successfully!"});
+        EXPECT_EQ(stored(), "data:image/png;base64," + LogoStore::uint8ArrayToBase64(png));
+        const auto preview = decodePngDataUrl(state["preview"].get<std::string>(), 4096);
+        ASSERT_TRUE(preview);
+        EXPECT_EQ(preview->width, 300u);
+        EXPECT_FALSE(preview->alpha.empty());
+    }
 }
 
 }  // namespace

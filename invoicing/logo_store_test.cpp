@@ -32,7 +32,8 @@ protected:
     testing::ScriptedDialogs dialogs;
     testing::MemoryFiles files;
     testing::RecordingConsole console;
-    LogoStore logos{store, dialogs, files, console};
+    testing::InlineBackground background;
+    LogoStore logos{store, dialogs, files, background, console};
 };
 
 TEST(LogoStoreBase64, Rfc4648WithPadding) {
@@ -176,6 +177,24 @@ TEST_F(LogoStoreTest, RemoveDeletesTheKeyOrReportsTheStoresFailure) {
         EXPECT_EQ(console.lines,
                   (std::vector<std::pair<Level, std::string>>{{Level::Error, "Error removing logo: " + failure}}));
     }
+}
+
+TEST_F(LogoStoreTest, ThePickedFileIsReadAndCheckedOnAWorker) {
+    testing::ManualBackground worker;
+    LogoStore held{store, dialogs, files, worker, console};
+    dialogs.openAnswers.push_back(std::optional<std::string>("/home/ana/logo.png"));
+    files.files["/home/ana/logo.png"] = "abc";
+    std::optional<OperationResult> result;
+    held.uploadLogo([&](OperationResult r) { result = std::move(r); });
+    EXPECT_FALSE(result);
+    EXPECT_EQ(worker.heldCount(), 1u);
+    EXPECT_FALSE(stored());
+    EXPECT_EQ(console.texts().back(), "Selected file: /home/ana/logo.png");
+
+    worker.runAll();
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->success);
+    EXPECT_EQ(stored(), "data:image/png;base64,YWJj");
 }
 
 }  // namespace

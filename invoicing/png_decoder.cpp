@@ -2,6 +2,7 @@
 
 #include <glib.h>
 #include <png.h>
+#include <time.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -122,25 +123,25 @@ private:
     std::vector<std::uint32_t> counts_;
 };
 
-// The pixels of one pass: columns x0, x0 + xStep, … of rows y0, y0 + yStep, …
-struct Pass {
-    std::uint32_t x0, xStep, y0, yStep;
-    static std::uint32_t count(std::uint32_t length, std::uint32_t start, std::uint32_t step) {
-        return length > start ? (length - start + step - 1) / step : 0;
-    }
-};
-constexpr Pass kWhole[] = {{0, 1, 0, 1}};
-constexpr Pass kAdam7[] = {{0, 8, 0, 8}, {4, 8, 0, 8}, {0, 4, 4, 8}, {2, 4, 0, 4},
-                           {0, 2, 2, 4}, {1, 2, 0, 2}, {0, 1, 1, 2}};
+std::chrono::nanoseconds threadCpuTime() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 // libpng's read state over bytes in memory. Its errors jump back to the setjmp of the function
 // that called into it, so those functions keep no C++ objects of their own.
 class PngReader {
 public:
-    explicit PngReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {
+    PngReader(std::span<const std::uint8_t> bytes, std::chrono::nanoseconds cpuTime)
+        : bytes_(bytes), deadline_(threadCpuTime() + cpuTime) {
         png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngReader::fail, &PngReader::ignore);
         if (png_) info_ = png_create_info_struct(png_);
-        if (info_) png_set_read_fn(png_, this, &PngReader::read);
+        if (!info_) return;
+        png_set_read_fn(png_, this, &PngReader::read);
+        // Profiles, texts and the rest are skipped unread: only the palette and its transparency
+        // change the pixels asked for, and nothing of a chunk skipped is inflated or held.
+        png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     }
     PngReader(const PngReader&) = delete;
     PngReader& operator=(const PngReader&) = delete;
@@ -160,6 +161,7 @@ public:
     }
 
     std::uint32_t width() const { return png_get_image_width(png_, info_); }
+    PngFault fault() const { return timedOut_ ? PngFault::TooSlow : PngFault::Damaged; }
     std::uint32_t height() const { return png_get_image_height(png_, info_); }
 
     // Hands every row to the sink; `row` holds one whole row. An interlaced file comes as seven
@@ -168,7 +170,8 @@ public:
     bool readPixels(Sink& sink, png_byte* row) {
         if (setjmp(png_jmpbuf(png_))) return false;
         const bool interlaced = png_get_interlace_type(png_, info_) == PNG_INTERLACE_ADAM7;
-        for (const Pass& pass : interlaced ? std::span<const Pass>(kAdam7) : std::span<const Pass>(kWhole)) {
+        for (const PngPass& pass :
+             interlaced ? std::span<const PngPass>(kAdam7Passes) : std::span<const PngPass>(kWholePicture)) {
             const std::uint32_t columns = pass.count(width(), pass.x0, pass.xStep);
             const std::uint32_t rows = pass.count(height(), pass.y0, pass.yStep);
             if (rows == 0 || columns == 0) continue;  // libpng skips empty passes too
@@ -183,8 +186,14 @@ public:
 private:
     [[noreturn]] static void fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
     static void ignore(png_structp, png_const_charp) {}
+    // libpng reads the image data a few kilobytes at a time, which inflate to at most a few megabytes:
+    // the time is looked at often enough here.
     static void read(png_structp png, png_bytep data, std::size_t length) {
         auto* self = static_cast<PngReader*>(png_get_io_ptr(png));
+        if (threadCpuTime() > self->deadline_) {
+            self->timedOut_ = true;
+            png_error(png, "too slow");
+        }
         if (self->bytes_.size() - self->offset_ < length) png_error(png, "truncated");
         std::copy_n(self->bytes_.data() + self->offset_, length, data);
         self->offset_ += length;
@@ -192,35 +201,40 @@ private:
 
     std::span<const std::uint8_t> bytes_;
     std::size_t offset_ = 0;
+    std::chrono::nanoseconds deadline_;
+    bool timedOut_ = false;
     png_structp png_ = nullptr;
     png_infop info_ = nullptr;
 };
 
 template <typename Sink>
-std::optional<RasterImage> decodeInto(PngReader& reader, Sink sink) {
+std::expected<RasterImage, PngFault> decodeInto(PngReader& reader, Sink sink) {
     std::vector<png_byte> row(std::size_t{reader.width()} * kChannels);
-    if (!reader.readPixels(sink, row.data())) return std::nullopt;
+    if (!reader.readPixels(sink, row.data())) return std::unexpected(reader.fault());
     return sink.finish();
 }
 
 }  // namespace
 
-std::optional<RasterImage> decodePng(std::span<const std::uint8_t> bytes, std::uint32_t maxSide) {
-    PngReader reader(bytes);
-    if (!reader.readHeader()) return std::nullopt;
+std::expected<RasterImage, PngFault> decodePng(std::span<const std::uint8_t> bytes, std::uint32_t maxSide,
+                                               std::chrono::nanoseconds cpuTime) {
+    if (const auto scanned = scanPng(bytes); !scanned) return std::unexpected(scanned.error());
+    PngReader reader(bytes, cpuTime);
+    if (!reader.readHeader()) return std::unexpected(reader.fault());
     const std::uint32_t width = reader.width(), height = reader.height();
     if (width > maxSide || height > maxSide) return decodeInto(reader, ShrinkSink(width, height, maxSide));
     return decodeInto(reader, CopySink(width, height));
 }
 
-std::optional<RasterImage> decodePngDataUrl(std::string_view dataUrl, std::uint32_t maxSide) {
+std::expected<RasterImage, PngFault> decodePngDataUrl(std::string_view dataUrl, std::uint32_t maxSide,
+                                                      std::chrono::nanoseconds cpuTime) {
     constexpr std::string_view kMarker = ";base64,";
     const auto marker = dataUrl.find(kMarker);
-    if (!dataUrl.starts_with("data:") || marker == std::string_view::npos) return std::nullopt;
+    if (!dataUrl.starts_with("data:") || marker == std::string_view::npos) return std::unexpected(PngFault::Damaged);
     const std::string base64(dataUrl.substr(marker + kMarker.size()));
     gsize length = 0;
     const std::unique_ptr<guchar, decltype(&g_free)> bytes(g_base64_decode(base64.c_str(), &length), g_free);
-    return decodePng(std::span<const std::uint8_t>(bytes.get(), length), maxSide);
+    return decodePng(std::span<const std::uint8_t>(bytes.get(), length), maxSide, cpuTime);
 }
 
 }  // namespace brindle

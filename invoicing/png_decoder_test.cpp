@@ -1,10 +1,13 @@
 #include "invoicing/png_decoder.hpp"
 
+#include "invoicing/testing/peak_memory.hpp"
+#include "invoicing/testing/png_attacks.hpp"
 #include "invoicing/testing/png_maker.hpp"
 
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 namespace brindle {
@@ -132,6 +135,44 @@ TEST(PngDecoder, ReadsThePngInsideADataUrl) {
     EXPECT_FALSE(decodePngDataUrl(encoded, 600));
     EXPECT_FALSE(decodePngDataUrl("data:image/png;base64,", 600));
     EXPECT_FALSE(decodePngDataUrl("data:image/png;base64,!!!!", 600));
+}
+
+TEST(PngDecoder, RefusesEveryHostileFileWithLittleMemory) {
+    const struct {
+        const char* name;
+        testing::Bytes bytes;
+        PngFault fault;
+    } cases[] = {
+        {"141 bytes claiming a 2 GB chunk", testing::hugeChunkLength(), PngFault::Excessive},
+        {"1 MB inflating to 1 GB under a 100 x 100 header", testing::inflationBomb(100, 100, 1u << 30),
+         PngFault::Excessive},
+        {"1 MB inflating to the 1 GB of 16384 x 16384 pixels",
+         testing::inflationBomb(16384, 16384, 16384ull * (1 + 16384 * 4)), PngFault::TooManyPixels},
+        {"a 100000 x 100000 header", testing::hugeHeader(100'000, 100'000), PngFault::TooManyPixels},
+        {"a colour profile claiming 1 GB", testing::hugeAncillary("iCCP"), PngFault::Excessive},
+        {"a compressed text claiming 1 GB", testing::hugeAncillary("zTXt"), PngFault::Excessive},
+        {"an animation claiming a million frames", testing::manyFrames(), PngFault::TooManyPixels},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::resetPeakMemory();
+        const auto decoded = decodePng(c.bytes, 400);
+        ASSERT_FALSE(decoded.has_value());
+        EXPECT_EQ(decoded.error(), c.fault);
+        EXPECT_LT(testing::peakMegabytes(), 300);
+    }
+}
+
+TEST(PngDecoder, GivesUpOnceItHasSpentItsProcessorTime) {
+    // 100 megapixels of zeros in 400 KB: every byte of the picture is needed, and inflating and shrinking
+    // them takes hundreds of milliseconds on any machine.
+    const auto large = testing::inflationBomb(10'000, 10'000, 10'000ull * (1 + 10'000 * 4));
+    const auto slow = decodePng(large, 400, std::chrono::milliseconds(50));
+    ASSERT_FALSE(slow.has_value());
+    EXPECT_EQ(slow.error(), PngFault::TooSlow);
+    EXPECT_EQ(pngFaultText(slow.error()), "the image takes too long to read");
+    EXPECT_TRUE(
+        decodePng(makePng({40, 30, PNG_COLOR_TYPE_RGB, 8, false, kGradient}), 400, std::chrono::milliseconds(50)));
 }
 
 }  // namespace

@@ -35,8 +35,8 @@ TEST(MainCapability, ListsEveryMethodTheApplicationRegistersAndNoOther) {
     BackupRestore restore{store, location, dialogs, files, snapshots, clock, background, console};
     AppModel model{store, backup, background, console};
     TimeTracker tracker{model, store, clock, console};
-    LogoStore logos{store, dialogs, files, console};
-    InvoicePdfWriter writer{logos, dialogs, files, console, clock};
+    LogoStore logos{store, dialogs, files, background, console};
+    InvoicePdfWriter writer{logos, dialogs, files, background, console, clock};
     InvoiceManager manager{model, store, backup, writer, dialogs, clock, console};
 
     MethodTable methods;

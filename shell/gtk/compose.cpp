@@ -58,9 +58,9 @@ std::unique_ptr<Application> compose(const HostServices& host, std::unique_ptr<K
     addAppMethods(host.methods, *app->model);
     app->tracker = std::make_unique<TimeTracker>(*app->model, *app->store, host.clock, host.console);
     addTrackerMethods(host.methods, *app->tracker);
-    app->logos = std::make_unique<LogoStore>(*app->store, *app->dialogs, *app->files, host.console);
-    app->pdfWriter = std::make_unique<InvoicePdfWriter>(*app->logos, *app->dialogs, *app->files, host.console,
-                                                        host.clock);
+    app->logos = std::make_unique<LogoStore>(*app->store, *app->dialogs, *app->files, host.background, host.console);
+    app->pdfWriter = std::make_unique<InvoicePdfWriter>(*app->logos, *app->dialogs, *app->files, host.background,
+                                                        host.console, host.clock);
     app->invoices = std::make_unique<InvoiceManager>(*app->model, *app->store, *app->backup, *app->pdfWriter,
                                                      *app->dialogs, host.clock, host.console);
     addInvoiceMethods(host.methods, *app->invoices);

@@ -3,7 +3,7 @@
 // three widths, the delete dialog that only its buttons end, the logo uploaded and removed, and the header
 // block stored at every keystroke; the next invoice carries the logo and the header.
 import { execFileSync } from "node:child_process";
-import { copyFileSync } from "node:fs";
+import { copyFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { withApp, assert, sleep, outputFolder } from "./harness.mjs";
 import { call } from "./native_calls.mjs";
@@ -37,10 +37,15 @@ await withApp({}, async (app) => {
   const logoPath = join(documents, "logo.png");
   execFileSync("convert", ["-size", "480x240", "gradient:#1d4ed8-#93c5fd", "-fill", "white", "-draw",
                            "circle 120,120 120,40", logoPath]);
+  // 141 bytes: a 1 x 1 picture whose text chunk says it holds 2 GB.
+  const claimsPath = join(documents, "claims.png");
+  const header = Buffer.from("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489", "hex");
+  const claim = Buffer.concat([Buffer.from("7ffffff074455874436f6d6d656e7400", "hex"), Buffer.alloc(92, "x")]);
+  writeFileSync(claimsPath, Buffer.concat([header, claim]));
   app.scriptDialogs({
     save: [join(documents, "backup.json"), join(documents, "first.pdf"), join(documents, "second.pdf"),
            join(documents, "branded.pdf")],
-    open: [logoPath],
+    open: [logoPath, claimsPath],
     confirm: [true],
   });
   await app.waitFor(".wc-rows .wc-cell");
@@ -164,6 +169,14 @@ await withApp({}, async (app) => {
   await app.waitUntil(`return document.querySelector("img.ls-preview")?.naturalWidth > 0`);
   assert.equal(await app.text(".ls-upload"), "Replace Logo");
   assert.ok(app.stored("brindle_invoice_logo").startsWith("data:image/png;base64,iVBOR"));
+
+  // A file that claims far more than it holds is refused, and the logo stays.
+  const logo = app.stored("brindle_invoice_logo");
+  const beforeClaims = messages(app).length;
+  await app.click(".ls-upload");
+  assert.equal(await messageCount(app, beforeClaims + 1), "Error uploading logo: the file is not a usable PNG image");
+  assert.equal(app.stored("brindle_invoice_logo"), logo);
+  await app.waitUntil(`return document.querySelector("img.ls-preview")?.naturalWidth > 0`);
 
   // The header block: every keystroke stored; "Clear Header" stores the empty text.
   await app.click("#invoice-header-block");

@@ -184,6 +184,11 @@ TEST(PdfDocument, AFontFileThatCannotBeReadIsPassedOverAndItsCharactersPrintAsQu
         {"cut short",
          [](const std::string& path) { std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2); }},
         {"not a font", [](const std::string& path) { std::ofstream(path) << "not a font\n"; }},
+        // A TrueType header whose one table is none that libharu needs: libharu itself turns it down.
+        {"no font tables",
+         [](const std::string& path) {
+             std::ofstream(path, std::ios::binary).write("\0\1\0\0\0\1\0\0\0\0\0\0none\0\0\0\0\0\0\0\0\0\0\0\x1c", 28);
+         }},
         {"removed", [](const std::string& path) { std::filesystem::remove(path); }},
         {"no font at all", nullptr},
     };

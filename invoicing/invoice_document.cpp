@@ -237,7 +237,7 @@ InvoiceDocument::InvoiceDocument(const InvoiceDocumentData& data, const ImageCon
 std::expected<std::vector<std::uint8_t>, std::string> InvoiceDocument::toPdf(std::int64_t creationMs) const {
     auto pdf = PdfDocument::create();
     if (!pdf) return std::unexpected(pdf.error());
-    const auto layout = layOutPages(page_, pdf->measure());
+    const auto layout = pdf->layOut(page_);
     if (auto drawn = pdf->draw(layout); !drawn) return std::unexpected(drawn.error());
     return pdf->save(creationMs);
 }

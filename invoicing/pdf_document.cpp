@@ -220,7 +220,7 @@ PdfDocument::PdfDocument(PdfDocument&&) noexcept = default;
 PdfDocument& PdfDocument::operator=(PdfDocument&&) noexcept = default;
 PdfDocument::~PdfDocument() = default;
 
-std::expected<PdfDocument, std::string> PdfDocument::create() {
+std::expected<PdfDocument, std::string> PdfDocument::create(FontFinder& fonts) {
     auto state = std::make_unique<State>();
     state->doc = HPDF_New(recordError, &state->lastError);
     if (!state->doc) return std::unexpected(std::string("PDF drawing failed (libharu could not start)"));
@@ -228,12 +228,24 @@ std::expected<PdfDocument, std::string> PdfDocument::create() {
     HPDF_Font regular = HPDF_GetFont(state->doc, "Helvetica", "WinAnsiEncoding");
     HPDF_Font bold = HPDF_GetFont(state->doc, "Helvetica-Bold", "WinAnsiEncoding");
     if (!regular || !bold) return state->failure();
-    state->fonts.emplace(state->doc, regular, bold);
+    state->fonts.emplace(state->doc, regular, bold, fonts);
     return PdfDocument(std::move(state));
 }
 
 const TextMeasure& PdfDocument::measure() const {
     return *state_->fonts;
+}
+
+PagedLayout PdfDocument::layOut(const PageSpec& spec) {
+    std::vector<std::pair<std::string_view, FontWeight>> texts;
+    const auto collect = [&texts](const auto& self, const Box& box) -> void {
+        if (box.text) texts.emplace_back(box.text->text, box.text->style.weight);
+        for (const Box& child : box.children) self(self, child);
+    };
+    collect(collect, spec.flow);
+    if (spec.footer) collect(collect, spec.footer->box);
+    state_->fonts->prepare(texts);
+    return layOutPages(spec, *state_->fonts);
 }
 
 std::expected<void, std::string> PdfDocument::draw(const PagedLayout& layout) {

@@ -4,6 +4,7 @@
 // module. A4 and compressed streams are the caller's page spec and this module's fixed choice.
 
 #include "invoicing/box_layout.hpp"
+#include "invoicing/font_finder.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -15,13 +16,18 @@ namespace brindle {
 
 class PdfDocument {
 public:
-    static std::expected<PdfDocument, std::string> create();
+    // Fonts beyond the standard ones come from `fonts`, which must outlive the document.
+    static std::expected<PdfDocument, std::string> create(FontFinder& fonts = FontFinder::system());
     PdfDocument(PdfDocument&&) noexcept;
     PdfDocument& operator=(PdfDocument&&) noexcept;
     ~PdfDocument();
 
     // The fonts' metrics, for laying out the pages that this document will draw.
     [[nodiscard]] const TextMeasure& measure() const;
+
+    // Lays out the pages with those fonts, having looked up the fonts of all their texts at once.
+    PagedLayout layOut(const PageSpec& spec);
+    PagedLayout layOut(const PageSpec&& spec) = delete;
 
     // Adds one PDF page per page of the layout.
     std::expected<void, std::string> draw(const PagedLayout& layout);

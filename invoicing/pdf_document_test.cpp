@@ -1,7 +1,9 @@
 #include "invoicing/pdf_document.hpp"
 
+#include "invoicing/invoice_document.hpp"
 #include "invoicing/png_decoder.hpp"
 #include "invoicing/testing/pdf_tools.hpp"
+#include "invoicing/testing/sample_invoice.hpp"
 
 #include "core/testing/fakes.hpp"
 
@@ -9,7 +11,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -120,6 +124,119 @@ TEST(PdfDocument, EmbedsAFallbackFontOnlyForCharactersOutsideWinAnsi) {
         EXPECT_NE(text.output.find(c.extracted), std::string::npos) << c.text << "\n" << text.output;
         EXPECT_EQ(text.output.find("Warning"), std::string::npos) << text.output;
     }
+}
+
+// An invoice whose client and work are named in characters beyond WinAnsi, in bold and regular text.
+InvoiceDocumentData invoiceBeyondWinAnsi() {
+    InvoiceDocumentData data = testing::sampleInvoice();
+    data.clientName = "\u0141\u00f3d\u017a \u03a9 \u6f22\u5b57";  // Łódź Ω 漢字
+    data.lineItems = {{"\u0141\u00f3d\u017a \u03a9 \u6f22\u5b57", 2, 85, 170}};
+    data.subtotal = data.total = 170;
+    return data;
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> renderInvoice(const InvoiceDocumentData& data,
+                                                                    FontFinder& fonts) {
+    const InvoiceDocument document(data, std::nullopt);
+    auto pdf = PdfDocument::create(fonts);
+    if (!pdf) return std::unexpected(pdf.error());
+    const auto layout = pdf->layOut(document.page());
+    if (auto drawn = pdf->draw(layout); !drawn) return std::unexpected(drawn.error());
+    return pdf->save(0);
+}
+
+// A fontconfig configuration of its own, in a fresh folder: one folder of fonts and a cache. A finder
+// made while it is in force reads it at its first lookup.
+class FontConfiguration {
+public:
+    explicit FontConfiguration(const std::string& name) : folder_(::testing::TempDir() + name + "-fontconfig") {
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(fonts());
+        std::ofstream(folder_ + "/fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << fonts()
+                                               << "</dir><cachedir>" << folder_ << "/cache</cachedir></fontconfig>\n";
+        if (const char* current = std::getenv("FONTCONFIG_FILE")) previous_ = current;
+        ::setenv("FONTCONFIG_FILE", (folder_ + "/fonts.conf").c_str(), 1);
+    }
+    ~FontConfiguration() {
+        if (previous_) {
+            ::setenv("FONTCONFIG_FILE", previous_->c_str(), 1);
+        } else {
+            ::unsetenv("FONTCONFIG_FILE");
+        }
+    }
+    [[nodiscard]] std::string fonts() const { return folder_ + "/fonts"; }
+
+private:
+    std::string folder_;
+    std::optional<std::string> previous_;
+};
+
+constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+TEST(PdfDocument, AFontFileThatCannotBeReadIsPassedOverAndItsCharactersPrintAsQuestionMarks) {
+    // Each case spoils the only font after fontconfig has listed it, as a file changed or removed
+    // while the program runs would be.
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> spoil;
+    } const cases[] = {
+        {"truncated", [](const std::string& path) { std::filesystem::resize_file(path, 40'000); }},
+        {"cut short",
+         [](const std::string& path) { std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2); }},
+        {"not a font", [](const std::string& path) { std::ofstream(path) << "not a font\n"; }},
+        // A TrueType header whose one table is none that libharu needs: libharu itself turns it down.
+        {"no font tables",
+         [](const std::string& path) {
+             std::ofstream(path, std::ios::binary).write("\0\1\0\0\0\1\0\0\0\0\0\0none\0\0\0\0\0\0\0\0\0\0\0\x1c", 28);
+         }},
+        {"removed", [](const std::string& path) { std::filesystem::remove(path); }},
+        {"no font at all", nullptr},
+    };
+    for (const auto& c : cases) {
+        const FontConfiguration configuration(std::string("spoilt-") + c.name);
+        FontFinder fonts;
+        const std::string font = configuration.fonts() + "/DejaVuSans.ttf";
+        if (c.spoil) {
+            std::filesystem::copy_file(kDejaVuSans, font);
+            const auto listed = fonts.covering({0x141}, FontWeight::Bold);
+            ASSERT_EQ(listed.size(), 1u) << c.name;
+            EXPECT_EQ(listed[0].path, font) << c.name;
+            c.spoil(font);
+        }
+        const auto bytes = renderInvoice(invoiceBeyondWinAnsi(), fonts);
+        ASSERT_TRUE(bytes.has_value()) << c.name << ": " << bytes.error();
+        const auto path = testing::writeTempFile(*bytes, "spoilt.pdf");
+        const auto check = testing::runTool("qpdf --check " + path);
+        EXPECT_EQ(check.status, 0) << c.name << "\n" << check.output;
+        EXPECT_EQ(fontFamilies(path), (std::vector<std::string>{"Helvetica", "Helvetica-Bold"})) << c.name;
+        const auto text = testing::runTool("pdftotext " + path + " -").output;
+        EXPECT_NE(text.find("?\u00f3d? ? ??"), std::string::npos) << c.name << "\n" << text;
+        EXPECT_NE(text.find("INV-202503-004"), std::string::npos) << c.name << "\n" << text;
+    }
+}
+
+TEST(PdfDocument, CharactersBeyondWinAnsiAreDrawnWithTheFontsFound) {
+    FontFinder fonts;
+    const auto bytes = renderInvoice(invoiceBeyondWinAnsi(), fonts);
+    ASSERT_TRUE(bytes.has_value()) << bytes.error();
+    const auto path = testing::writeTempFile(*bytes, "found.pdf");
+    EXPECT_EQ(testing::runTool("qpdf --check " + path).status, 0);
+    // Droid Sans Fallback, which has no bold, is embedded once for both weights.
+    EXPECT_EQ(fontFamilies(path), (std::vector<std::string>{"DejaVuSans", "DejaVuSans-Bold", "DroidSansFallback",
+                                                            "Helvetica", "Helvetica-Bold"}));
+    const auto text = testing::runTool("pdftotext " + path + " -").output;
+    EXPECT_NE(text.find("\u0141\u00f3d\u017a \u03a9 \u6f22\u5b57"), std::string::npos) << text;
+    EXPECT_EQ(text.find('?'), std::string::npos) << text;
+}
+
+TEST(PdfDocument, LooksFontsUpOncePerSetOfCharactersAndNeverForWinAnsiText) {
+    FontFinder fonts;
+    InvoiceDocumentData winAnsi = testing::sampleInvoice();
+    winAnsi.clientName = "Caf\u00e9 Stra\u00dfe \u2014 \u20ac";
+    ASSERT_TRUE(renderInvoice(winAnsi, fonts).has_value());
+    EXPECT_EQ(fonts.lookups(), 0u);
+    for (int invoice = 0; invoice < 2; ++invoice) ASSERT_TRUE(renderInvoice(invoiceBeyondWinAnsi(), fonts).has_value());
+    EXPECT_EQ(fonts.lookups(), 2u) << "one lookup per weight, and the second invoice's answers kept";
 }
 
 // Dark pixels of the page rendered in grey at 40 dpi.

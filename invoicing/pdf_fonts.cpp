@@ -10,14 +10,39 @@
 namespace brindle {
 namespace {
 
-// From the Debian packages fonts-dejavu-core and fonts-droid-fallback: DejaVu covers Latin, Greek
-// and Cyrillic in both weights; Droid Sans Fallback covers Chinese, Japanese and Korean.
-constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr const char* kDejaVuSansBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-constexpr const char* kDroidSansFallback = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
-
 std::size_t weightIndex(FontWeight weight) {
     return weight == FontWeight::Bold ? 1 : 0;
+}
+
+// Outside WinAnsi and within the 16-bit codes by which the TrueType fonts are looked up; characters
+// beyond are left to "?".
+bool needsFallback(char32_t codePoint) {
+    return !toWinAnsi(codePoint) && codePoint >= 0x20 && codePoint <= 0xFFFF;
+}
+
+// libharu reads a font's tables where the file's table directory puts them without checking the
+// file's length, and a file that is no font at all can crash it. So a file goes to it only when it is
+// a TrueType font and holds every table its directory names.
+bool wholeTrueTypeFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file) return false;
+    const auto size = static_cast<std::uint64_t>(file.tellg());
+    const auto word = [](const unsigned char* at) { return static_cast<std::uint32_t>(at[0] << 8 | at[1]); };
+    const auto longWord = [&](const unsigned char* at) { return word(at) << 16 | word(at + 2); };
+    std::array<unsigned char, 12> header{};
+    file.seekg(0);
+    if (!file.read(reinterpret_cast<char*>(header.data()), header.size())) return false;
+    constexpr std::uint32_t kTrueType = 0x00010000, kAppleTrueType = 0x74727565;  // the latter spells "true"
+    if (longWord(header.data()) != kTrueType && longWord(header.data()) != kAppleTrueType) return false;
+    std::vector<unsigned char> directory(std::size_t{16} * word(header.data() + 4));
+    if (directory.empty() ||
+        !file.read(reinterpret_cast<char*>(directory.data()), static_cast<std::streamsize>(directory.size()))) {
+        return false;
+    }
+    for (std::size_t at = 0; at < directory.size(); at += 16) {
+        if (std::uint64_t{longWord(&directory[at + 8])} + longWord(&directory[at + 12]) > size) return false;
+    }
+    return true;
 }
 
 // The glyphs a composite glyph is built from, read from its entry in the font's "glyf" table.
@@ -86,12 +111,8 @@ bool replaceToUnicode(HPDF_Doc doc, HPDF_Font font) {
 
 }  // namespace
 
-PdfFonts::PdfFonts(HPDF_Doc doc, HPDF_Font helvetica, HPDF_Font helveticaBold)
-    : doc_(doc),
-      standard_{helvetica, helveticaBold},
-      fallbacks_{{kDejaVuSans, true, false, false, nullptr, nullptr, nullptr},
-                 {kDejaVuSansBold, false, true, false, nullptr, nullptr, nullptr},
-                 {kDroidSansFallback, true, true, false, nullptr, nullptr, nullptr}} {
+PdfFonts::PdfFonts(HPDF_Doc doc, HPDF_Font helvetica, HPDF_Font helveticaBold, FontFinder& finder)
+    : doc_(doc), standard_{helvetica, helveticaBold}, finder_(finder) {
     for (std::size_t weight = 0; weight < 2; ++weight) {
         for (std::size_t byte = 0; byte < 256; ++byte) {
             if (const auto character = fromWinAnsi(static_cast<std::uint8_t>(byte))) {
@@ -99,6 +120,20 @@ PdfFonts::PdfFonts(HPDF_Doc doc, HPDF_Font helvetica, HPDF_Font helveticaBold)
                     HPDF_Font_GetUnicodeWidth(standard_[weight], static_cast<HPDF_UNICODE>(*character));
             }
         }
+    }
+}
+
+void PdfFonts::prepare(const std::vector<std::pair<std::string_view, FontWeight>>& texts) {
+    std::array<std::set<char32_t>, 2> wanted;
+    for (const auto& [text, weight] : texts) {
+        for (std::size_t offset = 0; offset < text.size();) {
+            const char32_t codePoint = nextCodePoint(text, offset);
+            const std::size_t w = weightIndex(weight);
+            if (needsFallback(codePoint) && !lookedUp_[w].contains(codePoint)) wanted[w].insert(codePoint);
+        }
+    }
+    for (const FontWeight weight : {FontWeight::Regular, FontWeight::Bold}) {
+        if (!wanted[weightIndex(weight)].empty()) find(wanted[weightIndex(weight)], weight);
     }
 }
 
@@ -164,31 +199,48 @@ double PdfFonts::descent() const {
 
 std::size_t PdfFonts::fontFor(char32_t codePoint, FontWeight weight) const {
     if (toWinAnsi(codePoint)) return kStandard;
-    // The TrueType fonts are looked up by 16-bit code; characters beyond are left to "?".
-    if (codePoint < 0x20 || codePoint > 0xFFFF) return kMissing;
-    for (std::size_t i = 0; i < fallbacks_.size(); ++i) {
-        Fallback& fallback = fallbacks_[i];
-        if (!(weight == FontWeight::Bold ? fallback.bold : fallback.regular) || !load(fallback)) continue;
-        if (HPDF_TTFontDef_GetGlyphid(fallback.definition, static_cast<HPDF_UINT16>(codePoint)) != 0) return i;
+    if (!needsFallback(codePoint)) return kMissing;
+    const std::size_t w = weightIndex(weight);
+    if (!lookedUp_[w].contains(codePoint)) find({codePoint}, weight);
+    for (const Candidate& candidate : candidates_[w]) {
+        if (!std::binary_search(candidate.covers.begin(), candidate.covers.end(), codePoint)) continue;
+        Fallback& fallback = fallbacks_[candidate.fallback];
+        // The file is checked as well as the index: it may have changed since fontconfig read it.
+        if (load(fallback) &&
+            HPDF_TTFontDef_GetGlyphid(fallback.definition, static_cast<HPDF_UINT16>(codePoint)) != 0) {
+            return candidate.fallback;
+        }
     }
     return kMissing;
 }
 
-// A font file that is missing or unreadable is passed over: its characters fall to the next font.
-bool PdfFonts::load(Fallback& fallback) const {
-    if (!fallback.tried) {
-        fallback.tried = true;
-        if (!unicodeReady_) {
-            unicodeReady_ = HPDF_UseUTFEncodings(doc_) == HPDF_OK;
-            if (!unicodeReady_) HPDF_ResetError(doc_);
-        }
-        if (unicodeReady_) fallback.name = HPDF_LoadTTFontFromFile(doc_, fallback.path, HPDF_TRUE);
-        if (fallback.name) fallback.definition = HPDF_GetFontDef(doc_, fallback.name);
-        if (!fallback.definition) {
-            fallback.name = nullptr;
-            HPDF_ResetError(doc_);
-        }
+void PdfFonts::find(const std::set<char32_t>& codePoints, FontWeight weight) const {
+    const std::size_t w = weightIndex(weight);
+    lookedUp_[w].insert(codePoints.begin(), codePoints.end());
+    for (FoundFont& found : finder_.covering({codePoints.begin(), codePoints.end()}, weight)) {
+        const auto known = std::find_if(fallbacks_.begin(), fallbacks_.end(),
+                                        [&](const Fallback& fallback) { return fallback.path == found.path; });
+        const auto index = static_cast<std::size_t>(known - fallbacks_.begin());
+        if (known == fallbacks_.end()) fallbacks_.push_back({std::move(found.path)});
+        candidates_[w].push_back({index, std::move(found.covers)});
     }
+}
+
+// A font file that is missing, truncated or no font at all is passed over: its characters fall to the
+// next candidate. libharu reports such a file to the document's error handler, whose record would fail
+// every later drawing call, so the handler is set aside while the file is read and the document's
+// error state is put back as it was.
+bool PdfFonts::load(Fallback& fallback) const {
+    if (fallback.tried) return fallback.definition != nullptr;
+    fallback.tried = true;
+    const HPDF_Error_Rec before = doc_->error;
+    if (HPDF_SetErrorHandler(doc_, [](HPDF_STATUS, HPDF_STATUS, void*) {}) != HPDF_OK) return false;
+    if (!unicodeReady_) unicodeReady_ = HPDF_UseUTFEncodings(doc_) == HPDF_OK;
+    if (unicodeReady_ && wholeTrueTypeFile(fallback.path)) {
+        fallback.name = HPDF_LoadTTFontFromFile(doc_, fallback.path.c_str(), HPDF_TRUE);
+    }
+    if (fallback.name) fallback.definition = HPDF_GetFontDef(doc_, fallback.name);
+    doc_->error = before;
     return fallback.definition != nullptr;
 }
 

@@ -1,16 +1,19 @@
 #pragma once
 // The fonts of one PDF document: standard Helvetica and Helvetica-Bold for every character that
-// WinAnsiEncoding has, and embedded Unicode TrueType fonts for the rest, loaded only when a text
-// needs them. Characters that no font has are drawn as "?".
+// WinAnsiEncoding has, and embedded Unicode TrueType fonts for the rest, found by what they cover
+// and loaded only when a text needs them. Characters that no readable font has are drawn as "?".
 
 #include "invoicing/box_layout.hpp"
+#include "invoicing/font_finder.hpp"
 
 #include <hpdf.h>
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace brindle {
@@ -24,7 +27,12 @@ struct FontRun {
 
 class PdfFonts final : public TextMeasure {
 public:
-    PdfFonts(HPDF_Doc doc, HPDF_Font helvetica, HPDF_Font helveticaBold);
+    // The finder must outlive the fonts.
+    PdfFonts(HPDF_Doc doc, HPDF_Font helvetica, HPDF_Font helveticaBold, FontFinder& finder);
+
+    // Looks up the fonts for all the characters of these texts at once, one lookup per weight; a
+    // character met later without this is looked up on its own.
+    void prepare(const std::vector<std::pair<std::string_view, FontWeight>>& texts);
 
     [[nodiscard]] double advance(char32_t codePoint, FontWeight weight) const override;
     [[nodiscard]] std::vector<FontRun> runs(std::string_view text, FontWeight weight) const;
@@ -38,27 +46,37 @@ public:
     [[nodiscard]] double descent() const;
 
 private:
+    // One font file, loaded at most once whichever weights it serves.
     struct Fallback {
-        const char* path;
-        bool regular, bold;
+        std::string path;
         bool tried = false;
         const char* name = nullptr;  // null until loaded
         HPDF_FontDef definition = nullptr;
         HPDF_Font font = nullptr;
+    };
+    // A fallback as a candidate for some characters of one weight.
+    struct Candidate {
+        std::size_t fallback;
+        std::vector<char32_t> covers;  // ascending
     };
     static constexpr std::size_t kStandard = SIZE_MAX;
     static constexpr std::size_t kMissing = SIZE_MAX - 1;
 
     // kStandard, a fallback's index, or kMissing.
     std::size_t fontFor(char32_t codePoint, FontWeight weight) const;
+    void find(const std::set<char32_t>& codePoints, FontWeight weight) const;
     bool load(Fallback& fallback) const;
     HPDF_Font fallbackFont(Fallback& fallback) const;
 
     HPDF_Doc doc_;
     std::array<HPDF_Font, 2> standard_;
     std::array<std::array<double, 256>, 2> standardAdvances_{};
+    FontFinder& finder_;
     mutable bool unicodeReady_ = false;
     mutable std::vector<Fallback> fallbacks_;
+    // Per weight, best first, and the characters already looked up.
+    mutable std::array<std::vector<Candidate>, 2> candidates_;
+    mutable std::array<std::set<char32_t>, 2> lookedUp_;
 };
 
 }  // namespace brindle

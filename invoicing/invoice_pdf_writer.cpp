@@ -11,7 +11,8 @@ InvoicePdfWriter::InvoicePdfWriter(LogoStore& logos, Dialogs& dialogs, Files& fi
                                    const Clock& clock)
     : logos_(logos), dialogs_(dialogs), files_(files), console_(console), clock_(clock) {}
 
-void InvoicePdfWriter::generatePDF(const InvoiceDocumentData& data, std::function<void(OperationResult)> done) {
+void InvoicePdfWriter::generatePDF(const InvoiceDocumentData& data, std::function<void(OperationResult)> done,
+                                   BeforeWrite beforeWrite) {
     const auto fail = [this](std::function<void(OperationResult)>& report, const std::string& failure) {
         console_.error("Error generating PDF: " + failure);
         report(OperationResult::failed(failure));
@@ -30,16 +31,19 @@ void InvoicePdfWriter::generatePDF(const InvoiceDocumentData& data, std::functio
     options.proposedName = data.invoiceNumber + ".pdf";
     options.filters = {{"PDF Files", {"pdf"}}};
     options.rememberedPath = lastSavedPath_;
-    dialogs_.save(std::move(options),
-                  [this, fail, bytes = std::move(*bytes), done = std::move(done)](DialogResult answer) mutable {
-                      if (!answer) return fail(done, answer.error());
-                      if (!*answer) return done(OperationResult::failed("User cancelled save dialog"));
-                      const std::string& path = **answer;
-                      if (auto written = files_.writeFile(path, bytes); !written) return fail(done, written.error());
-                      console_.log("PDF saved successfully to: " + path);
-                      lastSavedPath_ = path;
-                      done(OperationResult::succeeded(path));
-                  });
+    dialogs_.save(std::move(options), [this, fail, bytes = std::move(*bytes), done = std::move(done),
+                                       beforeWrite = std::move(beforeWrite)](DialogResult answer) mutable {
+        if (!answer) return fail(done, answer.error());
+        if (!*answer) return done(OperationResult::failed("User cancelled save dialog"));
+        const std::string& path = **answer;
+        if (beforeWrite) {
+            if (auto ready = beforeWrite(); !ready) return fail(done, ready.error());
+        }
+        if (auto written = files_.writeFile(path, bytes); !written) return fail(done, written.error());
+        console_.log("PDF saved successfully to: " + path);
+        lastSavedPath_ = path;
+        done(OperationResult::succeeded(path));
+    });
 }
 
 }  // namespace brindle

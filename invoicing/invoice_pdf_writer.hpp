@@ -7,6 +7,7 @@
 #include "invoicing/logo_store.hpp"
 #include "invoicing/operation_result.hpp"
 
+#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,9 +19,14 @@ public:
     // The services must outlive the writer and any save dialog it has open.
     InvoicePdfWriter(LogoStore& logos, Dialogs& dialogs, Files& files, Console& console, const Clock& clock);
 
+    // Runs once the user has chosen where to save, before anything is written there. A failure it gives is
+    // the generation's, and no file is written.
+    using BeforeWrite = std::function<std::expected<void, std::string>()>;
+
     // The document is drawn before the save dialog opens; `done` gets the saved path, or the
     // failure: "User cancelled save dialog", or the message of what failed.
-    void generatePDF(const InvoiceDocumentData& data, std::function<void(OperationResult)> done);
+    void generatePDF(const InvoiceDocumentData& data, std::function<void(OperationResult)> done,
+                     BeforeWrite beforeWrite = {});
 
 private:
     LogoStore& logos_;

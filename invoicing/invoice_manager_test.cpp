@@ -47,7 +47,11 @@ struct InvoiceManagerTest : ::testing::Test {
         if (!outcome || !outcome->filePath) return "";
         return std::string(InvoiceRecord(manager.invoices().back()).invoiceNumber());
     }
-    void deleteNewest() { manager.onInvoiceDelete(InvoiceRecord(manager.invoices().back()).id()); }
+    // By its row: invoices generated at the same fixed moment share their id.
+    void deleteAt(std::size_t position) {
+        manager.onInvoiceDelete(InvoiceRecord(manager.invoices().at(position)).id(), position);
+    }
+    void deleteNewest() { deleteAt(manager.invoices().size() - 1); }
 
     ScopedTimeZone zone{"America/New_York"};
     testing::MemoryStore store;
@@ -309,7 +313,7 @@ TEST_F(InvoiceManagerTest, TwoPrefixesWhereOneBeginsTheOtherKeepTheirOwnRecord) 
     EXPECT_EQ(generatedNumber(march), "W-202503-002");  // the count of "W-" takes in "W-2024-" numbers
     deleteNewest();
     EXPECT_EQ(generatedNumber(march), "W-202503-003");
-    manager.onInvoiceDelete(InvoiceRecord(manager.invoices().front()).id());
+    deleteAt(0);
     EXPECT_EQ(generatedNumber(old), "W-2024-202503-002");
     EXPECT_EQ(stored(keys::issuedNumbers), R"({"W-2024-":{"202503":2},"W-":{"202503":3}})");
 }
@@ -403,7 +407,9 @@ TEST_F(InvoiceManagerTest, AnIgnoredInvoiceStaysIgnoredWhileAnotherBillsItsTime)
         manager.onInvoiceStatusChange("1", "unsent");
         EXPECT_EQ(InvoiceRecord(manager.invoices()[0]).statusText(), c.message ? "ignored" : "unsent");
         EXPECT_EQ(dialogs.messages, c.message ? std::vector<std::string>{*c.message} : std::vector<std::string>{});
-        if (c.message) EXPECT_EQ(stored(keys::invoices), list);
+        if (c.message) {
+            EXPECT_EQ(stored(keys::invoices), list);
+        }
     }
 }
 

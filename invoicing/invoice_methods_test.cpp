@@ -223,7 +223,7 @@ TEST_F(InvoiceMethodsTest, AHistoryCallChangesOnlyTheRowItNamesWhenIdsAreMissing
         for (const Json& row : (*view)["rows"]) rows.push_back(row["number"].get<std::string>() + " " + row["status"].get<std::string>());
         EXPECT_EQ(rows, step.rows) << step.method << " " << step.params.dump();
     }
-    for (const Json index : {Json(-1), Json(0.5), Json("0")}) {
+    for (const Json& index : {Json(-1), Json(0.5), Json("0")}) {
         EXPECT_FALSE(call("invoice.delete", {{"id", ""}, {"index", index}})) << index.dump();
         EXPECT_FALSE(call("invoice.advanceStatus", {{"id", ""}, {"index", index}})) << index.dump();
     }

@@ -10,6 +10,7 @@
 #include "core/json_text.hpp"
 #include "core/methods.hpp"
 #include "core/records.hpp"
+#include "core/testing/fakes.hpp"
 #include "core/testing/memory_store.hpp"
 #include "tracking/project_summary.hpp"
 #include "tracking/tracker.hpp"
@@ -129,7 +130,8 @@ int main() {
     bench::SameThread background;
     AppModel model(store, backup, background, console);
     model.load();
-    TimeTracker tracker(model, store, clock, console);
+    testing::ScriptedDialogs dialogs;
+    TimeTracker tracker(model, store, clock, console, dialogs);
     MethodTable methods;
     addTrackerMethods(methods, tracker);
     timedCall(methods, "tracker.open", "{}", nullptr);

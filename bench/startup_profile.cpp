@@ -13,6 +13,7 @@
 #include "core/json_text.hpp"
 #include "core/methods.hpp"
 #include "core/sqlite_store.hpp"
+#include "core/testing/fakes.hpp"
 #include "shell/identity.hpp"
 #include "tracking/tracker.hpp"
 #include "tracking/tracker_methods.hpp"
@@ -77,7 +78,8 @@ int runRound(const std::filesystem::path& file, bool measureHeap, std::FILE* out
     StillClock clock;
     bench::SameThread background;
     AppModel model(store, backup, background, console);
-    TimeTracker tracker(model, store, clock, console);
+    testing::ScriptedDialogs dialogs;
+    TimeTracker tracker(model, store, clock, console, dialogs);
     MethodTable methods;
     addAppMethods(methods, model);
     addTrackerMethods(methods, tracker);

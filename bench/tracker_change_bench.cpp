@@ -12,6 +12,7 @@
 #include "core/methods.hpp"
 #include "core/records.hpp"
 #include "core/sqlite_store.hpp"
+#include "core/testing/fakes.hpp"
 #include "tracking/tracker.hpp"
 #include "tracking/tracker_methods.hpp"
 
@@ -115,7 +116,8 @@ void run(std::size_t entries, int rounds) {
     bench::SameThread background;
     AppModel model(*store, backup, background, console);
     model.load();
-    TimeTracker tracker(model, *store, clock, console);
+    testing::ScriptedDialogs dialogs;
+    TimeTracker tracker(model, *store, clock, console, dialogs);
     MethodTable methods;
     addTrackerMethods(methods, tracker);
     timedCall(methods, "tracker.open", "{}", nullptr);

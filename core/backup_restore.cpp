@@ -1,6 +1,7 @@
 #include "core/backup_restore.hpp"
 
 #include "core/backup_file.hpp"
+#include "core/issued_numbers.hpp"
 
 #include <memory>
 #include <utility>
@@ -61,12 +62,12 @@ void BackupRestore::restoreFromBackupFile(std::function<void(RestoreOutcome)> do
                     }
                     return fail({std::string(kNoBackupData)}, done);
                 }
-                keepSafetyCopy(path, std::make_shared<const KeyValueStore::Entries>(std::move(*read->entries)), done);
+                keepSafetyCopy(path, std::make_shared<KeyValueStore::Entries>(std::move(*read->entries)), done);
             });
     });
 }
 
-void BackupRestore::keepSafetyCopy(const std::string& path, std::shared_ptr<const KeyValueStore::Entries> entries,
+void BackupRestore::keepSafetyCopy(const std::string& path, std::shared_ptr<KeyValueStore::Entries> entries,
                                    const std::function<void(RestoreOutcome)>& done) {
     auto copy = std::make_shared<std::expected<std::string, std::string>>();
     background_.run(
@@ -82,13 +83,16 @@ void BackupRestore::keepSafetyCopy(const std::string& path, std::shared_ptr<cons
         });
 }
 
-void BackupRestore::replaceStore(const std::string& path, const KeyValueStore::Entries& entries,
+void BackupRestore::replaceStore(const std::string& path, KeyValueStore::Entries& entries,
                                  const std::string& safetyCopy, const std::function<void(RestoreOutcome)>& done) {
     const auto earlierPath = location_.getSavedFilePath();
+    const std::size_t fromFile = entries.size();
+    // In the same step as the rest, so that no moment exists in which an issued number is free again.
+    keepIssuedNumbers(store_, entries);
     const auto failures = store_.replaceAll(entries);
     if (!failures) return fail({failures.error()}, done);
     for (const auto& [key, error] : *failures) console_.warn("Failed to restore key \"" + key + "\": " + error);
-    console_.log("✅ Successfully restored " + std::to_string(entries.size() - failures->size()) +
+    console_.log("✅ Successfully restored " + std::to_string(fromFile - failures->size()) +
                  " localStorage items from backup");
     location_.setSavedFilePath(earlierPath.value_or(path));
     done(safetyCopy);

@@ -46,9 +46,10 @@ public:
     void restoreFromBackupFile(std::function<void(RestoreOutcome)> done);
 
 private:
-    void keepSafetyCopy(const std::string& path, std::shared_ptr<const KeyValueStore::Entries> entries,
+    void keepSafetyCopy(const std::string& path, std::shared_ptr<KeyValueStore::Entries> entries,
                         const std::function<void(RestoreOutcome)>& done);
-    void replaceStore(const std::string& path, const KeyValueStore::Entries& entries, const std::string& safetyCopy,
+    // The record of issued invoice numbers among `entries` is raised to the current one's first.
+    void replaceStore(const std::string& path, KeyValueStore::Entries& entries, const std::string& safetyCopy,
                       const std::function<void(RestoreOutcome)>& done);
     void fail(RestoreFailure failure, const std::function<void(RestoreOutcome)>& done);
 

@@ -3,8 +3,9 @@
 #include "core/records.hpp"
 #include "core/money.hpp"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
 #include <unordered_map>
 
 namespace brindle {
@@ -16,13 +17,10 @@ bool isIgnored(const Json& invoice) {
     return InvoiceRecord(invoice).status() == InvoiceStatus::Ignored;
 }
 
-std::string numberWith(std::string_view prefix, LocalDate date, std::size_t sequence) {
-    char yearMonth[16];
-    std::snprintf(yearMonth, sizeof yearMonth, "%04d%02u-", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()));
+std::string numberWith(std::string_view prefix, std::string_view yearMonth, std::uint64_t sequence) {
     std::string digits = std::to_string(sequence);
     if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
-    return std::string(prefix) + yearMonth + digits;
+    return std::string(prefix) + std::string(yearMonth) + "-" + digits;
 }
 
 }  // namespace
@@ -119,19 +117,26 @@ std::string_view invoicePrefixOf(const Json& project) {
     return ProjectRecord(project).invoicePrefix().value_or("INV-");
 }
 
-std::string nextInvoiceNumber(const Json& invoices, std::string_view prefix, LocalDate date) {
+std::string nextInvoiceNumber(const Json& invoices, const IssuedNumbers& issued, std::string_view prefix,
+                              LocalDate date) {
+    const std::string yearMonth = yearMonthText(date);
     std::unordered_set<std::string_view> taken;
-    std::size_t count = 0;
+    std::uint64_t count = 0;
+    std::uint64_t highest = issued.highest(prefix, yearMonth);
     for (const auto& invoice : invoiceList(invoices)) {
         const auto number = InvoiceRecord(invoice).invoiceNumber();
         taken.insert(number);
         if (number.starts_with(prefix)) ++count;
+        const auto parts = parseInvoiceNumber(number);
+        if (parts && parts->prefix == prefix && parts->yearMonth == yearMonth)
+            highest = std::max(highest, parts->sequence);
     }
-    // Counting alone would repeat a number after a deletion, or when a longer prefix that begins with
-    // this one has used it: two invoices must never share a number.
-    std::size_t sequence = count + 1;
-    std::string number = numberWith(prefix, date, sequence);
-    while (taken.contains(number)) number = numberWith(prefix, date, ++sequence);
+    // Counting alone would give a number again after a deletion, or one that a longer prefix beginning with
+    // this one has used: a number once issued, on a stored invoice or on a PDF whose record is gone, is never
+    // given again.
+    std::uint64_t sequence = std::max(count, highest) + 1;
+    std::string number = numberWith(prefix, yearMonth, sequence);
+    while (taken.contains(number)) number = numberWith(prefix, yearMonth, ++sequence);
     return number;
 }
 

@@ -4,6 +4,7 @@
 // as stored and never changed here.
 
 #include "core/calendar.hpp"
+#include "core/issued_numbers.hpp"
 #include "core/json.hpp"
 #include "core/record_list.hpp"
 #include "invoicing/invoice_document_data.hpp"
@@ -77,8 +78,10 @@ struct InvoiceTotals {
 [[nodiscard]] std::string_view invoicePrefixOf(const Json& project);
 
 // prefix + YYYYMM + "-" + a sequence of at least three digits: one more than the invoices whose number
-// begins with the prefix, or, when that number is taken already, the next one that is free.
-[[nodiscard]] std::string nextInvoiceNumber(const Json& invoices, std::string_view prefix, LocalDate date);
+// begins with the prefix, but above every sequence issued with this exact prefix and month (in `issued` or
+// on a stored invoice), and past any number an invoice carries already.
+[[nodiscard]] std::string nextInvoiceNumber(const Json& invoices, const IssuedNumbers& issued, std::string_view prefix,
+                                            LocalDate date);
 
 [[nodiscard]] LocalDate dueDateOf(LocalDate invoiceDate);  // 30 calendar days later
 

@@ -195,7 +195,7 @@ TEST(InvoiceCalculation, NumbersCountThePrefixAcrossProjectsAndNeverRepeat) {
         {"four digits", std::vector<std::string>(1233, "A-"), "A-", "A-202503-1234"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(nextInvoiceNumber(numbered(c.stored), c.prefix, march), c.expected) << c.name;
+        EXPECT_EQ(nextInvoiceNumber(numbered(c.stored), IssuedNumbers(), c.prefix, march), c.expected) << c.name;
     }
     EXPECT_EQ(invoicePrefixOf(kBilled), "INV-");
     EXPECT_EQ(invoicePrefixOf(Json{{"invoicePrefix", ""}}), "INV-");

@@ -1,5 +1,6 @@
 #include "invoicing/invoice_manager.hpp"
 
+#include "core/issued_numbers.hpp"
 #include "core/records.hpp"
 #include "invoicing/create_invoice_view.hpp"
 
@@ -34,11 +35,21 @@ const Json& InvoiceManager::invoices() const {
     return invoices_ ? invoiceList(invoices_->value()) : none;
 }
 
-const Json* InvoiceManager::invoiceWithId(std::string_view id) const {
-    for (const auto& invoice : invoices()) {
-        if (InvoiceRecord(invoice).id() == id) return &invoice;
+std::optional<std::size_t> InvoiceManager::positionOf(std::string_view id, std::optional<std::size_t> position) const {
+    const Json& list = invoices();
+    if (position && *position < list.size() && InvoiceRecord(list[*position]).id() == id) return position;
+    std::optional<std::size_t> only;
+    for (std::size_t at = 0; at < list.size(); ++at) {
+        if (InvoiceRecord(list[at]).id() != id) continue;
+        if (only) return std::nullopt;
+        only = at;
     }
-    return nullptr;
+    return only;
+}
+
+const Json* InvoiceManager::invoiceAt(std::string_view id, std::optional<std::size_t> position) const {
+    const auto at = positionOf(id, position);
+    return at ? &invoices()[*at] : nullptr;
 }
 
 void InvoiceManager::setHeaderBlock(std::string text) {
@@ -95,7 +106,8 @@ Json InvoiceManager::newInvoice(const InvoiceDraft& draft, const InvoicePeriod& 
     return {
         {"id", std::to_string(now)},
         {"projectId", ProjectRecord(*draft.project).id()},
-        {"invoiceNumber", nextInvoiceNumber(invoices(), invoicePrefixOf(*draft.project), invoiceDate)},
+        {"invoiceNumber",
+         nextInvoiceNumber(invoices(), issuedNumbersOf(store_), invoicePrefixOf(*draft.project), invoiceDate)},
         {"invoiceDate", dayText(invoiceDate)},
         {"dueDate", dayText(dueDateOf(invoiceDate))},
         {"periodStart", period.periodStart},
@@ -135,42 +147,75 @@ void InvoiceManager::generate(const InvoicePeriod& period, std::function<void(Ge
         .deposit = current.totals.deposit,
         .total = current.totals.total,
     };
-    writer_.generatePDF(data, [this, invoice = std::move(invoice), done = std::move(done)](OperationResult result) {
-        generating_ = false;
-        if (!result.success) {
-            const std::string error = result.error.value_or("Unknown error");
-            dialogs_.message("Error generating invoice: " + error);
-            return done({std::nullopt, error});
-        }
-        invoices_->update([&invoice](const Json& list) {
-            Json appended = invoiceList(list);
-            appended.push_back(invoice);
-            return appended;
-        });
-        invoicesChanged();
-        const std::string path = result.filePath.value_or("");
-        dialogs_.message("Invoice generated successfully!\nSaved to: " + path);
-        done({path, {}});
-    });
+    auto issue = [this, number = data.invoiceNumber] { return recordIssued(number); };
+    writer_.generatePDF(
+        data,
+        [this, invoice = std::move(invoice), done = std::move(done)](OperationResult result) {
+            generating_ = false;
+            if (!result.success) {
+                const std::string error = result.error.value_or("Unknown error");
+                dialogs_.message("Error generating invoice: " + error);
+                return done({std::nullopt, error});
+            }
+            invoices_->update([&invoice](const Json& list) {
+                Json appended = invoiceList(list);
+                appended.push_back(invoice);
+                return appended;
+            });
+            invoicesChanged();
+            const std::string path = result.filePath.value_or("");
+            dialogs_.message("Invoice generated successfully!\nSaved to: " + path);
+            done({path, {}});
+        },
+        std::move(issue));
 }
 
-void InvoiceManager::onInvoiceStatusChange(std::string_view id, std::string_view status) {
-    invoices_->update([&](const Json& list) {
-        Json changed = Json::array();
-        for (const auto& invoice : invoiceList(list)) {
-            changed.push_back(InvoiceRecord(invoice).id() == id ? withFields(invoice, {{"status", status}}) : invoice);
+std::expected<void, std::string> InvoiceManager::recordIssued(std::string_view number) {
+    // Read afresh: a restore while the dialog was open may have brought in numbers issued elsewhere.
+    IssuedNumbers issued = issuedNumbersOf(store_);
+    if (!issued.raiseByNumber(number)) {
+        return std::unexpected("Invoice number " + std::string(number) +
+                               " was issued while the save dialog was open, so no file was written. "
+                               "Generate the invoice again.");
+    }
+    if (auto stored = store_.set(keys::issuedNumbers, issued.text()); !stored) {
+        console_.error("Failed to record the issued invoice number: " + stored.error());
+        return std::unexpected("The invoice number could not be recorded, so no file was written: " + stored.error());
+    }
+    return {};
+}
+
+void InvoiceManager::onInvoiceStatusChange(std::string_view id, std::string_view status,
+                                           std::optional<std::size_t> position) {
+    const auto at = positionOf(id, position);
+    if (!at) return;
+    const InvoiceRecord invoice(invoices()[*at]);
+    if (invoice.status() == InvoiceStatus::Ignored && parseInvoiceStatus(status) != InvoiceStatus::Ignored) {
+        // The invoice itself is "ignored", so whatever bills its entries is another one.
+        const BillingInvoices billing(invoices());
+        for (const auto entryId : invoice.timeEntryIds()) {
+            if (const Json* other = billing.of(entryId)) {
+                dialogs_.message("This time is billed again on invoice " +
+                                 std::string(InvoiceRecord(*other).invoiceNumber()) +
+                                 ". This invoice stays \"ignored\".");
+                return;
+            }
         }
+    }
+    invoices_->update([&](const Json& list) {
+        Json changed = invoiceList(list);
+        changed[*at] = withFields(changed[*at], {{"status", status}});
         return changed;
     });
     invoicesChanged();
 }
 
-void InvoiceManager::onInvoiceDelete(std::string_view id) {
+void InvoiceManager::onInvoiceDelete(std::string_view id, std::optional<std::size_t> position) {
+    const auto at = positionOf(id, position);
+    if (!at) return;
     invoices_->update([&](const Json& list) {
-        Json kept = Json::array();
-        for (const auto& invoice : invoiceList(list)) {
-            if (InvoiceRecord(invoice).id() != id) kept.push_back(invoice);
-        }
+        Json kept = invoiceList(list);
+        kept.erase(*at);
         return kept;
     });
     invoicesChanged();

@@ -12,7 +12,9 @@
 #include "invoicing/invoice_pdf_writer.hpp"
 #include "invoicing/period_index.hpp"
 
+#include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
@@ -49,8 +51,10 @@ public:
     // Rises whenever the invoice list may have changed: it is read again or updated.
     [[nodiscard]] std::uint64_t invoicesVersion() const { return invoicesVersion_; }
     [[nodiscard]] const RecordList& projects() const { return model_.projects(); }
-    // The first invoice with this id, or null.
-    [[nodiscard]] const Json* invoiceWithId(std::string_view id) const;
+    // The invoice a history row stands for: the one at `position` when it has this id, else the only one that
+    // has it. Null when neither names exactly one, so that a stale position or an id that several invoices
+    // share (or that none has, as with records stored without one) never reaches another invoice, or several.
+    [[nodiscard]] const Json* invoiceAt(std::string_view id, std::optional<std::size_t> position) const;
     [[nodiscard]] std::string headerBlock() const;
     // Every edit of the header block, stored at once.
     void setHeaderBlock(std::string text);
@@ -62,16 +66,25 @@ public:
     [[nodiscard]] Json periodRows(const InvoicePeriod& period, std::size_t from, std::size_t count);
 
     // "Generate Invoice" with the fields as they were when it was pressed. The document is saved first;
-    // only then is the invoice appended and stored. The user is shown the outcome in a message box. A
-    // press while a generation runs, or for a period that cannot be invoiced, does nothing and says why.
+    // only then is the invoice appended and stored. Its number is recorded as issued once the user has chosen
+    // where to save, before the file is written, so a number on a written PDF is never given again, even when
+    // the invoice's own record never got stored; a cancelled save dialog leaves the number free. The user is
+    // shown the outcome in a message box. A press while a generation runs, or for a period that cannot be
+    // invoiced, does nothing and says why.
     void generate(const InvoicePeriod& period, std::function<void(GenerateOutcome)> done);
     [[nodiscard]] bool generating() const { return generating_; }
 
-    void onInvoiceStatusChange(std::string_view id, std::string_view status);
-    void onInvoiceDelete(std::string_view id);
+    // Each changes the one invoice `invoiceAt` finds, or nothing. An "ignored" invoice stays so, and the user is
+    // told which invoice bills its time, while another invoice that is not "ignored" lists any of its entries.
+    void onInvoiceStatusChange(std::string_view id, std::string_view status,
+                               std::optional<std::size_t> position = std::nullopt);
+    void onInvoiceDelete(std::string_view id, std::optional<std::size_t> position = std::nullopt);
 
 private:
     void invoicesChanged();
+    [[nodiscard]] std::optional<std::size_t> positionOf(std::string_view id, std::optional<std::size_t> position) const;
+    // The number stays given once this returns; the failure is what the user is told.
+    [[nodiscard]] std::expected<void, std::string> recordIssued(std::string_view number);
     Json newInvoice(const InvoiceDraft& draft, const InvoicePeriod& period) const;
 
     const AppModel& model_;

@@ -1,5 +1,6 @@
 #include "invoicing/invoice_manager.hpp"
 
+#include "core/issued_numbers.hpp"
 #include "core/records.hpp"
 #include "core/testing/fakes.hpp"
 #include "core/testing/memory_store.hpp"
@@ -41,6 +42,18 @@ struct InvoiceManagerTest : ::testing::Test {
         return outcome;
     }
     std::optional<std::string> stored(std::string_view key) { return store.get(key).value(); }
+    // The number of the invoice a generation saved to a file, "" when none was saved.
+    std::string generatedNumber(const InvoicePeriod& period) {
+        dialogs.saveAnswers.push_back(std::optional<std::string>("/home/ana/invoice.pdf"));
+        const auto outcome = generate(period);
+        if (!outcome || !outcome->filePath) return "";
+        return std::string(InvoiceRecord(manager.invoices().back()).invoiceNumber());
+    }
+    // By its row: invoices generated at the same fixed moment share their id.
+    void deleteAt(std::size_t position) {
+        manager.onInvoiceDelete(InvoiceRecord(manager.invoices().at(position)).id(), position);
+    }
+    void deleteNewest() { deleteAt(manager.invoices().size() - 1); }
 
     ScopedTimeZone zone{"America/New_York"};
     testing::MemoryStore store;
@@ -183,6 +196,7 @@ TEST_F(InvoiceManagerTest, InvoiceDateDueDateAndNumberFollowTheLocalCalendarAt23
     for (const char* zoneName : {"UTC", "Pacific/Auckland", "America/Los_Angeles", "Asia/Kolkata"}) {
         ScopedTimeZone local(zoneName);
         store.remove(keys::invoices);
+        store.remove(keys::issuedNumbers);
         manager.open();
         clock.set(localMoment(2025, 3, 31, 23, 30));
         dialogs.saveAnswers.push_back(std::optional<std::string>("/home/ana/x.pdf"));
@@ -275,6 +289,163 @@ TEST_F(InvoiceManagerTest, TheLogoIsPreparedOnAWorkerWhileTheWindowGoesOnAnsweri
     EXPECT_EQ(outcome->filePath, "/home/ana/x.pdf");
     EXPECT_EQ(std::ranges::count(console.lines, leftOut), 1);
     EXPECT_EQ(slowManager.invoices().size(), 1u);
+}
+
+TEST_F(InvoiceManagerTest, TheNextNumberIsAboveEveryNumberIssuedWithItsExactPrefixAndMonth) {
+    const struct {
+        const char* name;
+        const char* invoices;                // stored, or null for none
+        std::optional<std::string> issued;  // the stored record, or none as in older stores
+        const char* expected;
+    } cases[] = {
+        {"nothing issued", nullptr, std::nullopt, "W-202503-001"},
+        {"every invoice deleted", nullptr, R"({"W-":{"202503":3}})", "W-202503-004"},
+        {"no record: the stored invoices tell", R"([{"id":"1","invoiceNumber":"W-202503-004","status":"paid"}])",
+         std::nullopt, "W-202503-005"},
+        {"an unreadable record: the stored invoices tell",
+         R"([{"id":"1","invoiceNumber":"W-202503-002","status":"sent"}])", "not json", "W-202503-003"},
+        {"the count is higher", R"([{"id":"1","invoiceNumber":"W-2024-202501-007"},{"id":"2","invoiceNumber":"W-X"}])",
+         R"({"W-":{"202503":1}})", "W-202503-003"},
+        {"another month", nullptr, R"({"W-":{"202502":9}})", "W-202503-001"},
+        {"a longer prefix", nullptr, R"({"W-2024-":{"202503":5}})", "W-202503-001"},
+        {"a shorter prefix", nullptr, R"({"W":{"202503":5}})", "W-202503-001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.remove(keys::invoices);
+        store.remove(keys::issuedNumbers);
+        if (c.invoices) store.set(keys::invoices, c.invoices);
+        if (c.issued) store.set(keys::issuedNumbers, *c.issued);
+        manager.open();
+        EXPECT_EQ(generatedNumber(march), c.expected);
+    }
+}
+
+TEST_F(InvoiceManagerTest, DeletingInvoicesNeverFreesTheirNumbers) {
+    const InvoicePeriod first{"p", "2025-03-01", "2025-03-04"};
+    const InvoicePeriod rest{"p", "2025-03-05", "2025-03-31"};
+    EXPECT_EQ(generatedNumber(first), "W-202503-001");
+    EXPECT_EQ(generatedNumber(rest), "W-202503-002");
+    deleteNewest();
+    EXPECT_EQ(generatedNumber(rest), "W-202503-003");
+    deleteNewest();
+    deleteNewest();
+    EXPECT_TRUE(manager.invoices().empty());
+    EXPECT_EQ(generatedNumber(march), "W-202503-004");
+    EXPECT_EQ(stored(keys::issuedNumbers), R"({"W-":{"202503":4}})");
+}
+
+TEST_F(InvoiceManagerTest, TwoPrefixesWhereOneBeginsTheOtherKeepTheirOwnRecord) {
+    // "q" numbers with "W-2024-", which begins with "p"'s "W-".
+    store.set(keys::projects, R"([{"id":"p","name":"Web","color":"blue","rate":100,"clientName":"Acme",)"
+                              R"("clientAddress":"1 Road","invoicePrefix":"W-"},{"id":"q","name":"Old","color":"red",)"
+                              R"("rate":10,"clientName":"Acme","clientAddress":"1 Road","invoicePrefix":"W-2024-"}])");
+    store.set(keys::timeEntries, R"([{"id":"a","projectId":"p","day":"2025-03-03","timeSlot":36},)"
+                                 R"({"id":"b","projectId":"q","day":"2025-03-03","timeSlot":36}])");
+    model.load();
+    const InvoicePeriod old{"q", "2025-03-01", "2025-03-31"};
+    EXPECT_EQ(generatedNumber(old), "W-2024-202503-001");
+    EXPECT_EQ(generatedNumber(march), "W-202503-002");  // the count of "W-" takes in "W-2024-" numbers
+    deleteNewest();
+    EXPECT_EQ(generatedNumber(march), "W-202503-003");
+    deleteAt(0);
+    EXPECT_EQ(generatedNumber(old), "W-2024-202503-002");
+    EXPECT_EQ(stored(keys::issuedNumbers), R"({"W-2024-":{"202503":2},"W-":{"202503":3}})");
+}
+
+TEST_F(InvoiceManagerTest, ANumberOnAWrittenFileIsNeverGivenAgainAndACancelledSaveIssuesNone) {
+    // Cancelled: nobody was given the number.
+    dialogs.saveAnswers.push_back(std::optional<std::string>{});
+    ASSERT_TRUE(generate(march));
+    EXPECT_EQ(stored(keys::issuedNumbers), std::nullopt);
+
+    // The process dies after the file is written, before the invoice is stored: the number stays issued.
+    store.failWrites[std::string(keys::invoices)] = "killed";
+    dialogs.saveAnswers.push_back(std::optional<std::string>("/home/ana/first.pdf"));
+    ASSERT_TRUE(generate(march));
+    ASSERT_TRUE(files.files.contains("/home/ana/first.pdf"));
+    EXPECT_EQ(dialogs.saveCalls.back().proposedName, "W-202503-001.pdf");
+    store.failWrites.clear();
+    manager.open();
+    EXPECT_TRUE(manager.invoices().empty());
+    EXPECT_EQ(generatedNumber(march), "W-202503-002");
+
+    // A file that could not be written may have been written in part: its number is not given again either.
+    deleteNewest();
+    files.failures["/locked/x.pdf"] = "failed to write file: Permission denied";
+    dialogs.saveAnswers.push_back(std::optional<std::string>("/locked/x.pdf"));
+    ASSERT_TRUE(generate(march));
+    EXPECT_EQ(generatedNumber(march), "W-202503-004");
+
+    // A number that cannot be recorded is not printed.
+    deleteNewest();
+    dialogs.messages.clear();
+    store.failWrites[std::string(keys::issuedNumbers)] = "disk full";
+    dialogs.saveAnswers.push_back(std::optional<std::string>("/home/ana/unrecorded.pdf"));
+    const auto refused = generate(march);
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(refused->filePath);
+    EXPECT_FALSE(files.files.contains("/home/ana/unrecorded.pdf"));
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Error generating invoice: The invoice number could not be "
+                                                         "recorded, so no file was written: disk full"});
+    EXPECT_TRUE(manager.invoices().empty());
+}
+
+TEST_F(InvoiceManagerTest, ANumberIssuedWhileTheSaveDialogWasOpenIsNotPrinted) {
+    dialogs.holdSaves = true;
+    EXPECT_FALSE(generate(march));
+    store.set(keys::issuedNumbers, R"({"W-":{"202503":1}})");  // a restore brought it in meanwhile
+    dialogs.heldSaves.front()(std::optional<std::string>("/home/ana/late.pdf"));
+    EXPECT_FALSE(files.files.contains("/home/ana/late.pdf"));
+    EXPECT_TRUE(manager.invoices().empty());
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Error generating invoice: Invoice number W-202503-001 was "
+                                                         "issued while the save dialog was open, so no file was "
+                                                         "written. Generate the invoice again."});
+    dialogs.holdSaves = false;
+    EXPECT_EQ(generatedNumber(march), "W-202503-002");
+}
+
+TEST_F(InvoiceManagerTest, ARestoredOlderBackupFreesNoNumber) {
+    const KeyValueStore::Entries older = store.entries;
+    EXPECT_EQ(generatedNumber(march), "W-202503-001");
+    KeyValueStore::Entries restored = older;
+    keepIssuedNumbers(store, restored);
+    ASSERT_TRUE(store.replaceAll(restored));
+    model.load();
+    manager.open();
+    EXPECT_TRUE(manager.invoices().empty());
+    EXPECT_EQ(generatedNumber(march), "W-202503-002");
+}
+
+// Invoice "1" lists "a" and "b" and is "ignored"; "2" lists `otherLists` with `otherStatus`.
+TEST_F(InvoiceManagerTest, AnIgnoredInvoiceStaysIgnoredWhileAnotherBillsItsTime) {
+    const struct {
+        const char* otherStatus;
+        const char* otherLists;
+        std::optional<std::string> message;  // none when the click moves it on to "unsent"
+    } cases[] = {
+        {"unsent", R"(["b"])", R"(This time is billed again on invoice W-202503-002. This invoice stays "ignored".)"},
+        {"paid", R"(["x","a"])", R"(This time is billed again on invoice W-202503-002. This invoice stays "ignored".)"},
+        {"draft", R"(["a"])", R"(This time is billed again on invoice W-202503-002. This invoice stays "ignored".)"},
+        {"ignored", R"(["a","b"])", std::nullopt},
+        {"sent", R"(["d"])", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.otherStatus) + " " + c.otherLists);
+        const std::string list = std::string(R"([{"id":"1","invoiceNumber":"W-202503-001","status":"ignored",)"
+                                             R"("timeEntryIds":["a","b"]},{"id":"2","invoiceNumber":"W-202503-002",)"
+                                             R"("status":")") +
+                                 c.otherStatus + R"(","timeEntryIds":)" + c.otherLists + "}]";
+        store.set(keys::invoices, list);
+        manager.open();
+        dialogs.messages.clear();
+        manager.onInvoiceStatusChange("1", "unsent");
+        EXPECT_EQ(InvoiceRecord(manager.invoices()[0]).statusText(), c.message ? "ignored" : "unsent");
+        EXPECT_EQ(dialogs.messages, c.message ? std::vector<std::string>{*c.message} : std::vector<std::string>{});
+        if (c.message) {
+            EXPECT_EQ(stored(keys::invoices), list);
+        }
+    }
 }
 
 }  // namespace

@@ -64,16 +64,32 @@ std::expected<RowRange, std::string> viewRange(const Json& params) {
     return Params(params).rowRange(kMostRowsPerCall);
 }
 
-// Registers a history call on one invoice, named by `id`, that answers with the whole view afterwards.
+// The invoice a history row names: its `id` and, when the page gives it, its `index` in the list, which tells
+// apart invoices that share an id or have none.
+struct RowRef {
+    std::string id;
+    std::optional<std::size_t> index;
+};
+
+std::expected<RowRef, std::string> rowRefOf(const Json& params) {
+    auto id = Params(params).string("id");
+    if (!id) return std::unexpected(id.error());
+    if (!params.contains("index")) return RowRef{std::move(*id), std::nullopt};
+    const auto index = Params(params).wholeNumber("index", 1e15);
+    if (!index) return std::unexpected(index.error());
+    return RowRef{std::move(*id), *index};
+}
+
+// Registers a history call on one invoice, named by a RowRef, that answers with the whole view afterwards.
 template <typename Change>
 void addHistoryChange(MethodTable& methods, std::string name, InvoiceManager& manager,
                       std::shared_ptr<KeptHistory> kept, Change change) {
     methods.add(std::move(name), [&manager, kept, change](const Json& params, Reply reply) {
-        const auto id = Params(params).string("id");
-        if (!id) return reply(std::unexpected(id.error()));
+        const auto row = rowRefOf(params);
+        if (!row) return reply(std::unexpected(row.error()));
         const auto range = viewRange(params);
         if (!range) return reply(std::unexpected(range.error()));
-        change(*id);
+        change(*row);
         reply(kept->of(manager).view(range->from, range->count));
     });
 }
@@ -92,18 +108,18 @@ void addHistoryMethods(MethodTable& methods, InvoiceManager& manager) {
         reply(kept->of(manager).rows(range->from, range->count));
     });
     methods.add("invoice.details", [&manager](const Json& params, Reply reply) {
-        const auto id = Params(params).string("id");
-        if (!id) return reply(std::unexpected(id.error()));
-        const Json* invoice = manager.invoiceWithId(*id);
+        const auto row = rowRefOf(params);
+        if (!row) return reply(std::unexpected(row.error()));
+        const Json* invoice = manager.invoiceAt(row->id, row->index);
         reply(invoice ? invoiceDetails(*invoice, manager.projects()) : Json());
     });
-    addHistoryChange(methods, "invoice.advanceStatus", manager, kept, [&manager](const std::string& id) {
-        if (const Json* invoice = manager.invoiceWithId(id)) {
-            manager.onInvoiceStatusChange(id, nextStatusText(InvoiceRecord(*invoice).statusText()));
+    addHistoryChange(methods, "invoice.advanceStatus", manager, kept, [&manager](const RowRef& row) {
+        if (const Json* invoice = manager.invoiceAt(row.id, row.index)) {
+            manager.onInvoiceStatusChange(row.id, nextStatusText(InvoiceRecord(*invoice).statusText()), row.index);
         }
     });
     addHistoryChange(methods, "invoice.delete", manager, kept,
-                     [&manager](const std::string& id) { manager.onInvoiceDelete(id); });
+                     [&manager](const RowRef& row) { manager.onInvoiceDelete(row.id, row.index); });
     methods.add("invoice.setHeaderBlock", [&manager](const Json& params, Reply reply) {
         auto text = Params(params).string("text");
         if (!text) return reply(std::unexpected(text.error()));

@@ -10,11 +10,12 @@
 // invoice.history        {from?, count?}                                  -> the history's view: {count, from, rows,
 //                                                                            widest}, the first rows unless a range
 // invoice.historyRows    {from, count}                                    -> the history's rows [from, from + count)
-// invoice.details        {id}                                             -> one invoice's details, or null
-// invoice.advanceStatus  {id, from?, count?}                              -> the view after one step of the cycle
-// invoice.delete         {id, from?, count?}                              -> the view without the invoice
+// invoice.details        {id, index?}                                     -> one invoice's details, or null
+// invoice.advanceStatus  {id, index?, from?, count?}                      -> the view after one step of the cycle
+// invoice.delete         {id, index?, from?, count?}                      -> the view without the invoice
 // invoice.setHeaderBlock {text}                                           -> {}
-// Period fields are Days, or "" while the field is empty.
+// Period fields are Days, or "" while the field is empty. `index` is the row's place in the history: with it
+// a call reaches the one invoice of that row even when several share its id or none has one.
 
 #include "core/methods.hpp"
 #include "invoicing/invoice_manager.hpp"

@@ -186,6 +186,50 @@ TEST_F(InvoiceMethodsTest, TheHistoryComesInRangesThatFollowEveryChange) {
               std::vector<std::string>{"INV-X"});
 }
 
+// Rows 0 and 1 have no id; rows 2 and 3 share the id "r". Each call names a row by its id and index; a call
+// that names no single invoice changes nothing.
+TEST_F(InvoiceMethodsTest, AHistoryCallChangesOnlyTheRowItNamesWhenIdsAreMissingOrRepeated) {
+    store.set(keys::invoices, R"([{"invoiceNumber":"INV-1","status":"unsent","hours":1},)"
+                              R"({"invoiceNumber":"INV-2","status":"unsent","hours":2},)"
+                              R"({"id":"r","invoiceNumber":"INV-3","status":"unsent","hours":3},)"
+                              R"({"id":"r","invoiceNumber":"INV-4","status":"unsent","hours":4}])");
+    call("invoice.open");
+    EXPECT_EQ(call("invoice.details", {{"id", ""}, {"index", 1}}).value()["hours"], "2");
+    EXPECT_EQ(call("invoice.details", {{"id", "r"}, {"index", 3}}).value()["hours"], "4");
+    EXPECT_EQ(call("invoice.details", {{"id", ""}}).value(), nullptr);
+
+    const struct {
+        const char* method;
+        Json params;
+        std::vector<std::string> rows;  // number and status of each row afterwards
+    } steps[] = {
+        {"invoice.advanceStatus", {{"id", ""}, {"index", 1}}, {"INV-1 unsent", "INV-2 sent", "INV-3 unsent", "INV-4 unsent"}},
+        {"invoice.advanceStatus", {{"id", "r"}, {"index", 3}}, {"INV-1 unsent", "INV-2 sent", "INV-3 unsent", "INV-4 sent"}},
+        // A stale index, whose row has another id, and an id without an index, which two rows share.
+        {"invoice.advanceStatus", {{"id", ""}, {"index", 2}}, {"INV-1 unsent", "INV-2 sent", "INV-3 unsent", "INV-4 sent"}},
+        {"invoice.advanceStatus", {{"id", "r"}}, {"INV-1 unsent", "INV-2 sent", "INV-3 unsent", "INV-4 sent"}},
+        {"invoice.delete", {{"id", "r"}}, {"INV-1 unsent", "INV-2 sent", "INV-3 unsent", "INV-4 sent"}},
+        {"invoice.delete", {{"id", ""}, {"index", 0}}, {"INV-2 sent", "INV-3 unsent", "INV-4 sent"}},
+        // One row is left without an id: the id alone names it, and so does a stale index.
+        {"invoice.advanceStatus", {{"id", ""}}, {"INV-2 paid", "INV-3 unsent", "INV-4 sent"}},
+        {"invoice.advanceStatus", {{"id", ""}, {"index", 2}}, {"INV-2 ignored", "INV-3 unsent", "INV-4 sent"}},
+        {"invoice.delete", {{"id", "r"}, {"index", 1}}, {"INV-2 ignored", "INV-4 sent"}},
+        {"invoice.delete", {{"id", "r"}, {"index", 7}}, {"INV-2 ignored"}},
+    };
+    for (const auto& step : steps) {
+        const auto view = call(step.method, step.params);
+        ASSERT_TRUE(view) << view.error();
+        std::vector<std::string> rows;
+        for (const Json& row : (*view)["rows"]) rows.push_back(row["number"].get<std::string>() + " " + row["status"].get<std::string>());
+        EXPECT_EQ(rows, step.rows) << step.method << " " << step.params.dump();
+    }
+    for (const Json& index : {Json(-1), Json(0.5), Json("0")}) {
+        EXPECT_FALSE(call("invoice.delete", {{"id", ""}, {"index", index}})) << index.dump();
+        EXPECT_FALSE(call("invoice.advanceStatus", {{"id", ""}, {"index", index}})) << index.dump();
+    }
+    EXPECT_EQ(store.get(keys::invoices).value(), R"([{"invoiceNumber":"INV-2","status":"ignored","hours":2}])");
+}
+
 TEST_F(InvoiceMethodsTest, MalformedHistoryRangesGetAnErrorReply) {
     const Json cases[] = {
         {{"count", 3}},

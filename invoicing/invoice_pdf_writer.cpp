@@ -10,28 +10,30 @@ InvoicePdfWriter::InvoicePdfWriter(LogoStore& logos, Dialogs& dialogs, Files& fi
                                    Console& console, const Clock& clock)
     : logos_(logos), dialogs_(dialogs), files_(files), background_(background), console_(console), clock_(clock) {}
 
-void InvoicePdfWriter::generatePDF(const InvoiceDocumentData& data, std::function<void(OperationResult)> done) {
+void InvoicePdfWriter::generatePDF(const InvoiceDocumentData& data, std::function<void(OperationResult)> done,
+                                   BeforeWrite beforeWrite) {
     console_.log("Checking for logo...");
     console_.log(logos_.hasLogo() ? "Has logo: true" : "Has logo: false");
     auto logo = logos_.getLogoBase64();
     console_.log("Logo base64 length: " + (logo ? std::to_string(logo->size()) : std::string("null")));
     console_.log("Logo base64 preview: " + (logo ? logo->substr(0, 50) + "..." : std::string("null")));
     if (!logo || logo->empty())
-        return drawAndSave(InvoiceDocument(data, std::nullopt), data.invoiceNumber, std::move(done));
+        return drawAndSave(InvoiceDocument(data, std::nullopt), data.invoiceNumber, std::move(done),
+                           std::move(beforeWrite));
 
     auto prepared = std::make_shared<PreparedLogo>();
     background_.run(
         [this, prepared, logo = std::move(*logo)] { *prepared = preparedLogo_.prepared(logo); },
-        [this, prepared, data, done = std::move(done)]() mutable {
+        [this, prepared, data, done = std::move(done), beforeWrite = std::move(beforeWrite)]() mutable {
             if (prepared->leftOut) {
                 console_.warn("Logo left out of the invoice: " + std::string(pngFaultText(*prepared->leftOut)));
             }
-            drawAndSave(InvoiceDocument(data, *prepared), data.invoiceNumber, std::move(done));
+            drawAndSave(InvoiceDocument(data, *prepared), data.invoiceNumber, std::move(done), std::move(beforeWrite));
         });
 }
 
 void InvoicePdfWriter::drawAndSave(const InvoiceDocument& document, const std::string& invoiceNumber,
-                                   std::function<void(OperationResult)> done) {
+                                   std::function<void(OperationResult)> done, BeforeWrite beforeWrite) {
     const auto fail = [this](std::function<void(OperationResult)>& report, const std::string& failure) {
         console_.error("Error generating PDF: " + failure);
         report(OperationResult::failed(failure));
@@ -43,16 +45,19 @@ void InvoicePdfWriter::drawAndSave(const InvoiceDocument& document, const std::s
     options.proposedName = invoiceNumber + ".pdf";
     options.filters = {{"PDF Files", {"pdf"}}};
     options.rememberedPath = lastSavedPath_;
-    dialogs_.save(std::move(options),
-                  [this, fail, bytes = std::move(*bytes), done = std::move(done)](DialogResult answer) mutable {
-                      if (!answer) return fail(done, answer.error());
-                      if (!*answer) return done(OperationResult::failed("User cancelled save dialog"));
-                      const std::string& path = **answer;
-                      if (auto written = files_.writeFile(path, bytes); !written) return fail(done, written.error());
-                      console_.log("PDF saved successfully to: " + path);
-                      lastSavedPath_ = path;
-                      done(OperationResult::succeeded(path));
-                  });
+    dialogs_.save(std::move(options), [this, fail, bytes = std::move(*bytes), done = std::move(done),
+                                       beforeWrite = std::move(beforeWrite)](DialogResult answer) mutable {
+        if (!answer) return fail(done, answer.error());
+        if (!*answer) return done(OperationResult::failed("User cancelled save dialog"));
+        const std::string& path = **answer;
+        if (beforeWrite) {
+            if (auto ready = beforeWrite(); !ready) return fail(done, ready.error());
+        }
+        if (auto written = files_.writeFile(path, bytes); !written) return fail(done, written.error());
+        console_.log("PDF saved successfully to: " + path);
+        lastSavedPath_ = path;
+        done(OperationResult::succeeded(path));
+    });
 }
 
 }  // namespace brindle

@@ -8,6 +8,7 @@
 #include "invoicing/logo_store.hpp"
 #include "invoicing/operation_result.hpp"
 
+#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,15 +21,20 @@ public:
     InvoicePdfWriter(LogoStore& logos, Dialogs& dialogs, Files& files, Background& background, Console& console,
                      const Clock& clock);
 
+    // Runs once the user has chosen where to save, before anything is written there. A failure it gives is
+    // the generation's, and no file is written.
+    using BeforeWrite = std::function<std::expected<void, std::string>()>;
+
     // The document is drawn before the save dialog opens; `done` gets the saved path, or the
     // failure: "User cancelled save dialog", or the message of what failed. A stored logo is prepared
     // on a worker and the drawing waits for it there, so the call returns at once; a logo that cannot
     // be drawn is left out, and the console says why.
-    void generatePDF(const InvoiceDocumentData& data, std::function<void(OperationResult)> done);
+    void generatePDF(const InvoiceDocumentData& data, std::function<void(OperationResult)> done,
+                     BeforeWrite beforeWrite = {});
 
 private:
     void drawAndSave(const InvoiceDocument& document, const std::string& invoiceNumber,
-                     std::function<void(OperationResult)> done);
+                     std::function<void(OperationResult)> done, BeforeWrite beforeWrite);
 
     LogoStore& logos_;
     Dialogs& dialogs_;

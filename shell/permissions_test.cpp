@@ -34,7 +34,7 @@ TEST(MainCapability, ListsEveryMethodTheApplicationRegistersAndNoOther) {
     testing::RecordingDesktop desktop;
     BackupRestore restore{store, location, dialogs, files, snapshots, clock, background, console};
     AppModel model{store, backup, background, console};
-    TimeTracker tracker{model, store, clock, console};
+    TimeTracker tracker{model, store, clock, console, dialogs};
     LogoStore logos{store, dialogs, files, background, console};
     InvoicePdfWriter writer{logos, dialogs, files, background, console, clock};
     InvoiceManager manager{model, store, backup, writer, dialogs, clock, console};

@@ -81,7 +81,8 @@ struct PanelOperations : ::testing::Test {
     testing::FakeClock clock;
     testing::InlineBackground background;
     AppModel model{store, backup, background, console};
-    TimeTracker tracker{model, store, clock, console};
+    testing::ScriptedDialogs dialogs;
+    TimeTracker tracker{model, store, clock, console, dialogs};
 };
 
 TEST_F(PanelOperations, AddingKeepsTheNameAsTypedAndRenamingTrimsIt) {

@@ -3,14 +3,45 @@
 #include "core/money.hpp"
 #include "core/records.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace brindle {
+namespace {
 
-TimeTracker::TimeTracker(AppModel& model, KeyValueStore& store, Clock& clock, Console& console)
-    : model_(model), store_(store), clock_(clock), console_(console) {
+// The number of the invoice that bills an entry: the first, not "ignored", that lists it. The invoices are read
+// from the store when first asked, not taken from the page's snapshot, which an invoice made since may postdate.
+class BilledEntries {
+public:
+    explicit BilledEntries(KeyValueStore& store) : store_(store) {}
+
+    std::optional<std::string_view> of(std::string_view entryId) {
+        if (!invoices_) {
+            auto stored = store_.getList(keys::invoices);
+            invoices_ = stored && *stored ? std::move(**stored) : RecordList{};
+            for (const auto& record : *invoices_) {
+                const InvoiceRecord invoice(record->json());
+                if (invoice.status() == InvoiceStatus::Ignored) continue;
+                for (const auto id : invoice.timeEntryIds()) numbers_.try_emplace(id, invoice.invoiceNumber());
+            }
+        }
+        const auto found = numbers_.find(entryId);
+        return found == numbers_.end() ? std::nullopt : std::optional(found->second);
+    }
+
+private:
+    KeyValueStore& store_;
+    std::optional<RecordList> invoices_;
+    std::unordered_map<std::string_view, std::string_view> numbers_;  // views into invoices_
+};
+
+}  // namespace
+
+TimeTracker::TimeTracker(AppModel& model, KeyValueStore& store, Clock& clock, Console& console, Dialogs& dialogs)
+    : model_(model), store_(store), clock_(clock), console_(console), dialogs_(dialogs) {
     // The index of a long list is built with its reading, off the main thread. Should the list taken
     // be another, the next sync finds out by comparing the two and indexes what differs.
     model_.prepareWithEachLoad([this](const RecordList& entries) -> std::function<void()> {
@@ -94,15 +125,29 @@ void TimeTracker::onTimeEntriesBulkSet(std::span<const CellRef> cells, std::stri
     }
     // The project's entries in those cells, found through the day index; entries of other projects stay.
     // A cell saved again keeps the id of the entry it replaces: invoices list entries by id, so a new id
-    // would make billed time billable again.
+    // would make billed time billable again. Of several entries in one cell (only stored data has them), the
+    // one an invoice bills gives the id, and any other that an invoice bills stays as it is.
     std::unordered_set<const Record*> replaced;
     std::vector<std::string> ids(saved.size());
+    BilledEntries billed(store_);
+    std::vector<const Record*> inCell;
     for (std::size_t position = 0; position < saved.size(); ++position) {
+        inCell.clear();
         for (const Record* record : current.onDay(saved[position]->day)) {
             const TimeEntryRecord entry(*record);
-            if (entry.projectId() != projectId || entry.timeSlot() != saved[position]->slot) continue;
-            if (ids[position].empty()) ids[position] = entry.id();
-            replaced.insert(record);
+            if (entry.projectId() == projectId && entry.timeSlot() == saved[position]->slot) inCell.push_back(record);
+        }
+        if (inCell.empty()) continue;
+        const Record* kept = inCell.front();
+        if (inCell.size() > 1) {
+            const auto first = std::ranges::find_if(inCell, [&billed](const Record* record) {
+                return billed.of(TimeEntryRecord(*record).id()).has_value();
+            });
+            if (first != inCell.end()) kept = *first;
+        }
+        ids[position] = TimeEntryRecord(*kept).id();
+        for (const Record* record : inCell) {
+            if (record == kept || !billed.of(TimeEntryRecord(*record).id())) replaced.insert(record);
         }
     }
     RecordList added;
@@ -133,12 +178,24 @@ bool TimeTracker::deleteOwnEntries(std::span<const CellRef> cells) {
     // stored data cannot take another project's entry with it.
     const EntryIndex& current = index();
     std::unordered_set<const Record*> own;
+    BilledEntries billed(store_);
+    std::optional<std::string_view> billedFirst;
     for (const auto& cell : cells) {
-        if (const Record* entry = ownEntry(current, cell)) own.insert(entry);
+        const Record* entry = ownEntry(current, cell);
+        if (!entry) continue;
+        // Time on an invoice that counts stays: deleting it would leave the invoice billing time that is gone.
+        if (const auto number = billed.of(TimeEntryRecord(*entry).id())) {
+            if (!billedFirst) billedFirst = number;
+            continue;
+        }
+        own.insert(entry);
     }
-    if (own.empty()) return false;
-    changeEntries(own, {});
-    return true;
+    if (!own.empty()) changeEntries(own, {});
+    if (billedFirst) {
+        dialogs_.message("This time is on invoice " + std::string(*billedFirst) +
+                         ". Set that invoice to \"ignored\" to change it.");
+    }
+    return !own.empty();
 }
 
 std::string TimeTracker::getTotalHours(std::string_view projectId) {

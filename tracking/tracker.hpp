@@ -20,7 +20,7 @@ namespace brindle {
 
 class TimeTracker {
 public:
-    TimeTracker(AppModel& model, KeyValueStore& store, Clock& clock, Console& console);
+    TimeTracker(AppModel& model, KeyValueStore& store, Clock& clock, Console& console, Dialogs& dialogs);
 
     // The page is shown, which starts it afresh: the current week, the stored selection (written back
     // at once) and a new invoice snapshot.
@@ -46,10 +46,12 @@ public:
     void onGoToCurrentWeek();
 
     // Saves the cells, in the order given, as new entries of the project: whatever that project had in
-    // them goes, entries of other projects stay. A cell given twice is saved once.
+    // them goes, entries of other projects stay. A cell given twice is saved once. A cell that held an entry
+    // keeps its id, the id of one an invoice bills when it held several.
     void onTimeEntriesBulkSet(std::span<const CellRef> cells, std::string_view projectId, std::string_view description);
-    // "Delete Selected": removes the selected project's own entry of each cell. False, and nothing is
-    // stored, when none of the cells has one.
+    // "Delete Selected": removes the selected project's own entry of each cell, except time that an invoice
+    // not "ignored" bills: that stays, and a message box names the first such invoice. False, and nothing is
+    // stored, when no entry was removed.
     bool deleteOwnEntries(std::span<const CellRef> cells);
 
     // Hours as text with two decimals: one project's entries, and all entries of every project.
@@ -72,6 +74,7 @@ private:
     KeyValueStore& store_;
     Clock& clock_;
     Console& console_;
+    Dialogs& dialogs_;
     std::int64_t currentWeekStart_ = 0;
     std::optional<std::string> selectedProject_;
     RecordList invoices_;

@@ -30,7 +30,8 @@ struct TrackerMethodsTest : ::testing::Test {
     testing::FakeClock clock;  // Monday 8 January 2024, 08:00 UTC
     testing::InlineBackground background;
     AppModel model{store, backup, background, console};
-    TimeTracker tracker{model, store, clock, console};
+    testing::ScriptedDialogs dialogs;
+    TimeTracker tracker{model, store, clock, console, dialogs};
     MethodTable methods;
 };
 

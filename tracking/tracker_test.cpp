@@ -40,7 +40,8 @@ struct TrackerTest : ::testing::Test {
     FakeClock clock{kSavedAt};
     testing::InlineBackground background;
     AppModel model{store, backup, background, console};
-    TimeTracker tracker{model, store, clock, console};
+    testing::ScriptedDialogs dialogs;
+    TimeTracker tracker{model, store, clock, console, dialogs};
 };
 
 TEST_F(TrackerTest, OpeningReadsTheStoredSelectionAndWritesItBack) {
@@ -157,6 +158,80 @@ TEST_F(TrackerTest, DeletingCellsWithoutOwnEntriesStoresNothing) {
     EXPECT_EQ(backup.requests, requests);
     tracker.onProjectSelect(std::nullopt);
     EXPECT_FALSE(tracker.deleteOwnEntries(cells));
+}
+
+// Project "1" has old-0 at 09:00 and old-1 at 10:00 on Monday 8 January. Deleting both cells leaves what an
+// invoice that is not "ignored" lists, and the message names the invoice of the first such cell selected.
+TEST_F(TrackerTest, DeletingCellsLeavesInvoicedTimeAndNamesTheInvoice) {
+    const auto invoice = [](const char* number, const char* status, const char* ids) {
+        return std::string(R"({"id":")") + number + R"(","invoiceNumber":")" + number + R"(","status":")" + status +
+               R"(","timeEntryIds":)" + ids + "}";
+    };
+    const std::string onA2 = R"(This time is on invoice A-2. Set that invoice to "ignored" to change it.)";
+    const std::string onA3 = R"(This time is on invoice A-3. Set that invoice to "ignored" to change it.)";
+    const struct {
+        const char* name;
+        std::string invoices;
+        std::vector<CellRef> cells;
+        std::vector<std::string> left;  // project "1"'s entries afterwards
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"no invoice", "[]", {{"2024-01-08", 36}, {"2024-01-08", 40}}, {}, {}},
+        {"one cell invoiced", "[" + invoice("A-2", "unsent", R"(["old-1"])") + "]",
+         {{"2024-01-08", 36}, {"2024-01-08", 40}}, {"old-1"}, {onA2}},
+        {"only on an ignored invoice", "[" + invoice("A-2", "ignored", R"(["old-1"])") + "]",
+         {{"2024-01-08", 36}, {"2024-01-08", 40}}, {}, {}},
+        {"ignored, then billed again",
+         "[" + invoice("A-1", "ignored", R"(["old-0"])") + "," + invoice("A-3", "paid", R"(["old-0"])") + "]",
+         {{"2024-01-08", 36}, {"2024-01-08", 40}}, {"old-0"}, {onA3}},
+        {"a status of another version counts", "[" + invoice("A-2", "draft", R"(["old-1"])") + "]",
+         {{"2024-01-08", 40}}, {"old-0", "old-1"}, {onA2}},
+        {"two invoices: the first cell selected names its own",
+         "[" + invoice("A-3", "sent", R"(["old-0"])") + "," + invoice("A-2", "sent", R"(["old-1"])") + "]",
+         {{"2024-01-08", 40}, {"2024-01-08", 36}}, {"old-0", "old-1"}, {onA2}},
+    };
+    const std::string entries = *stored(keys::timeEntries);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.set(keys::timeEntries, entries);
+        store.set(keys::invoices, c.invoices);
+        model.load();
+        tracker.open();
+        tracker.onProjectSelect("1");
+        dialogs.messages.clear();
+        const int requests = backup.requests;
+        EXPECT_EQ(tracker.deleteOwnEntries(c.cells), c.left.size() < 2);
+        std::vector<std::string> left;
+        for (const auto& entry : tracker.entriesOf("1")) left.emplace_back(TimeEntryRecord(*entry.record).id());
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(dialogs.messages, c.messages);
+        EXPECT_EQ(backup.requests, requests + (c.left.size() < 2 ? 1 : 0));  // nothing stored when nothing went
+    }
+
+    // Saving over invoiced cells keeps their entries' ids, and deleting the project takes its entries with it.
+    tracker.onTimeEntriesBulkSet(std::vector<CellRef>{{"2024-01-08", 36}, {"2024-01-08", 40}}, "1", "Review");
+    EXPECT_EQ(stored(keys::timeEntries),
+              R"([{"id":"other-0","projectId":"2","day":"2024-01-08","timeSlot":36},)"
+              R"({"id":"old-0","projectId":"1","day":"2024-01-08","timeSlot":36,"description":"Review"},)"
+              R"({"id":"old-1","projectId":"1","day":"2024-01-08","timeSlot":40,"description":"Review"}])");
+    tracker.onProjectDelete("1");
+    EXPECT_TRUE(tracker.entriesOf("1").empty());
+}
+
+// Stored data can hold several entries of one project in a cell. Saving the cell keeps the id of the one an
+// invoice bills, and leaves any other billed one where it is.
+TEST_F(TrackerTest, SavingACellWithSeveralEntriesNeverDropsInvoicedTime) {
+    store.set(keys::timeEntries, R"([{"id":"free","projectId":"1","day":"2024-01-08","timeSlot":36},)"
+                                 R"({"id":"billed","projectId":"1","day":"2024-01-08","timeSlot":36},)"
+                                 R"({"id":"also","projectId":"1","day":"2024-01-08","timeSlot":36},)"
+                                 R"({"id":"unbilled","projectId":"1","day":"2024-01-08","timeSlot":36}])");
+    store.set(keys::invoices, R"([{"id":"9","invoiceNumber":"A-9","status":"sent","timeEntryIds":["billed","also"]}])");
+    model.load();
+    tracker.open();
+    tracker.onTimeEntriesBulkSet(std::vector<CellRef>{{"2024-01-08", 36}}, "1", "Design");
+    EXPECT_EQ(stored(keys::timeEntries), R"([{"id":"also","projectId":"1","day":"2024-01-08","timeSlot":36},)"
+                                         R"({"id":"billed","projectId":"1","day":"2024-01-08","timeSlot":36,)"
+                                         R"("description":"Design"}])");
 }
 
 TEST_F(TrackerTest, ProjectsAreAddedWithATimeIdAndUpdatedInPlace) {

@@ -6,14 +6,15 @@
 // invoice.generate       {projectId, periodStart, periodEnd}              -> GenerateOutcome
 // invoice.history        {from?, count?}                                  -> HistoryView  the first rows unless a range
 // invoice.historyRows    {from, count}                                    -> HistoryRow[]  rows [from, from + count)
-// invoice.details        {id}                                             -> InvoiceDetails | null
-// invoice.advanceStatus  {id, from?, count?}                              -> HistoryView  one step of the cycle
-// invoice.delete         {id, from?, count?}                              -> HistoryView
+// invoice.details        {id, index}                                      -> InvoiceDetails | null
+// invoice.advanceStatus  {id, index, from?, count?}                       -> HistoryView  one step of the cycle
+// invoice.delete         {id, index, from?, count?}                       -> HistoryView
 // invoice.setHeaderBlock {text}                                           -> {}  stored at once, backed up
 // logo.state             {}                                               -> LogoState
 // logo.upload            {}  open dialog, store, message box              -> LogoState
 // logo.remove            {}  after the page's confirmation; message box   -> LogoState
-// Periods are `Day` texts, or "" for an empty date field.
+// Periods are `Day` texts, or "" for an empty date field. `index` is the history row's place in the list, so
+// the call reaches that one invoice even when several share its id or none has one.
 
 /** The manager was started afresh: its invoice list and header block were read from the store. */
 export type ManagerOpened = { today: string; headerBlock: string };

@@ -6,6 +6,8 @@ import type { InvoiceDetails, InvoiceProjectDetails } from "./invoice_api";
 
 type Props = {
   id: string;
+  /** The row's place in the history, which tells apart invoices that share an id. */
+  index: number;
   number: string;
   /** The details last shown for this invoice, drawn until the new ones come; null when there are none. */
   known?: InvoiceDetails | null;
@@ -18,18 +20,18 @@ type Props = {
  * project as it is now; until they come it draws those it is given, so an open row that scrolls back into
  * view is as tall at once as it was. For an invoice the core no longer knows, it draws nothing.
  */
-export function InvoiceDetailsRow({ id, number, known = null, onDetails, onDelete }: Props) {
+export function InvoiceDetailsRow({ id, index, number, known = null, onDetails, onDelete }: Props) {
   const [details, setDetails] = useState<InvoiceDetails | null>(known);
 
   useEffect(() => {
-    invoke<InvoiceDetails | null>("invoice.details", { id }).then(
+    invoke<InvoiceDetails | null>("invoice.details", { id, index }).then(
       (answer) => {
         setDetails(answer);
         if (answer !== null) onDetails?.(answer);
       },
       (error: string) => console.error("invoice.details failed:", error),
     );
-  }, [id]);
+  }, [id, index]);
 
   if (details === null) return null;
   return (

@@ -55,9 +55,10 @@ export function InvoiceHistoryTab() {
       return next;
     });
 
-  // Every press is one step; the core answers each with the view, in the order they were made.
-  const advanceStatus = (id: string) =>
-    invoke<HistoryView>("invoice.advanceStatus", { id, ...drawnRange() }).then(
+  // Every press is one step; the core answers each with the view, in the order they were made. The row's index
+  // goes with its id, so a press reaches that one invoice even when several share the id or none has one.
+  const advanceStatus = (id: string, index: number) =>
+    invoke<HistoryView>("invoice.advanceStatus", { id, index, ...drawnRange() }).then(
       setView,
       logFailure("invoice.advanceStatus"),
     );
@@ -71,7 +72,7 @@ export function InvoiceHistoryTab() {
       return next;
     });
     knownDetails.delete(id);
-    invoke<HistoryView>("invoice.delete", { id, ...drawnRange() }).then((next) => {
+    invoke<HistoryView>("invoice.delete", { id, index, ...drawnRange() }).then((next) => {
       // The rows after it move up one with their heights.
       if (next.count < heights.count()) heights.remove(index);
       setView(next);
@@ -113,7 +114,7 @@ type TableProps = {
   knownDetails: Map<string, InvoiceDetails>;
   onDrawn: (from: number, to: number) => void;
   onToggle: (id: string) => void;
-  onAdvance: (id: string) => void;
+  onAdvance: (id: string, index: number) => void;
   onDeleteRequest: (request: DeleteRequest) => void;
 };
 
@@ -234,11 +235,12 @@ function HistoryTable(props: TableProps) {
           row={row}
           open={open}
           onToggle={() => props.onToggle(row.id)}
-          onAdvance={() => props.onAdvance(row.id)}
+          onAdvance={() => props.onAdvance(row.id, index)}
         />
         {open && (
           <InvoiceDetailsRow
             id={row.id}
+            index={index}
             number={row.number}
             known={props.knownDetails.get(row.id) ?? null}
             onDetails={(details) => props.knownDetails.set(row.id, details)}

@@ -56,7 +56,8 @@ std::unique_ptr<Application> compose(const HostServices& host, std::unique_ptr<K
     addSnapshotMethods(host.methods, *app->snapshots, *app->desktop, *app->dialogs, host.background);
     app->model = std::make_unique<AppModel>(*app->store, *app->backup, host.background, host.console);
     addAppMethods(host.methods, *app->model);
-    app->tracker = std::make_unique<TimeTracker>(*app->model, *app->store, host.clock, host.console);
+    app->tracker = std::make_unique<TimeTracker>(*app->model, *app->store, host.clock, host.console,
+                                                 *app->dialogs);
     addTrackerMethods(host.methods, *app->tracker);
     app->logos = std::make_unique<LogoStore>(*app->store, *app->dialogs, *app->files, host.background, host.console);
     app->pdfWriter = std::make_unique<InvoicePdfWriter>(*app->logos, *app->dialogs, *app->files, host.background,

@@ -1,7 +1,8 @@
 // The invoice history and the invoice settings with real clicks and typing: the status cycle one step a
-// press (an ignored invoice frees its time, a deleted project leaves "Unknown Project"), the details at
-// three widths, the delete dialog that only its buttons end, the logo uploaded and removed, and the header
-// block stored at every keystroke; the next invoice carries the logo and the header.
+// press (an ignored invoice frees its time, billed time stays in the calendar, a deleted project leaves
+// "Unknown Project"), the details at three widths, the delete dialog that only its buttons end, the logo
+// uploaded and removed, and the header block stored at every keystroke; the next invoice carries the logo
+// and the header.
 import { execFileSync } from "node:child_process";
 import { copyFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -126,6 +127,17 @@ await withApp({}, async (app) => {
   await app.waitUntil(`return document.querySelector(arguments[0]).textContent === "unsent"`, 5000, `${row(first)} .ih-badge`);
   assert.equal(storedInvoices(app)[0].status, "unsent");
   assert.equal((await call(app, "invoice.createView", periodOfFirst)).result.nothingLeft, true);
+
+  // Billed time stays in the calendar: "Delete Selected" over it and an unbilled cell deletes only the latter,
+  // and the message box names the invoice.
+  assert.ok((await call(app, "tracker.selectProject", { projectId: "1" })).ok);
+  assert.ok((await call(app, "tracker.saveCells", { cells: ["2025-03-05|40"], description: "Extra" })).ok);
+  const beforeLocked = messages(app).length;
+  assert.ok((await call(app, "tracker.deleteCells", { cells: ["2025-03-05|40", "2025-03-03|36"] })).ok);
+  assert.equal(await messageCount(app, beforeLocked + 1),
+               `This time is on invoice ${first}. Set that invoice to "ignored" to change it.`);
+  const entriesOfFirst = JSON.parse(app.stored("timeTracker_timeEntries")).filter((entry) => entry.projectId === "1");
+  assert.deepEqual(entriesOfFirst.map((entry) => `${entry.day}|${entry.timeSlot}`), ["2025-03-03|36", "2025-03-03|37"]);
 
   // A deleted project: "Unknown Project", and no project section.
   assert.ok((await call(app, "tracker.deleteProject", { id: "2" })).ok);

@@ -108,6 +108,29 @@ TEST(BackupRestore, WithoutALocationTheRestoredFileBecomesItAndIsRewrittenAfterT
               "{\n  \"disclaimer\": \"true\",\n  \"timeTracker_invoices\": \"[]\"\n}");
 }
 
+// Numbers issued since the backup was written stay issued: the restored store keeps the higher record, in the
+// same step as the rest, and the backup file carries it like any other key.
+TEST(BackupRestore, AnOlderBackupMakesNoIssuedInvoiceNumberFreeAgain) {
+    Fixture f;
+    (void)f.store->set("timeTracker_invoices", R"([{"id":"4","invoiceNumber":"INV-202503-004"}])");
+    (void)f.store->set("timeTracker_issuedNumbers", R"({"INV-":{"202503":5}})");
+    const auto path = f.file("older.json", R"({"timeTracker_invoices":"[{\"id\":\"2\",\"invoiceNumber\":\"INV-202503-002\"}]"})");
+    f.console.lines.clear();
+    ASSERT_TRUE(f.restoreFrom(path));
+    EXPECT_THAT(f.contents(),
+                ElementsAre(Pair("timeTracker_invoices", R"([{"id":"2","invoiceNumber":"INV-202503-002"}])"),
+                            Pair("timeTracker_issuedNumbers", R"({"INV-":{"202503":5}})"), Pair(std::string(kPathKey), path)));
+    EXPECT_THAT(f.console.texts(), ::testing::Contains("✅ Successfully restored 1 localStorage items from backup"));
+
+    testing::ManualTimer timer;
+    BackupSync sync(*f.store, f.location, f.dialogs, f.files, timer, f.background, f.console);
+    sync.syncLocalStorageToFile();
+    timer.advance(500ms);
+    std::ifstream written(path, std::ios::binary);
+    EXPECT_THAT(std::string(std::istreambuf_iterator<char>(written), {}),
+                HasSubstr(R"("timeTracker_issuedNumbers": "{\"INV-\":{\"202503\":5}}")"));
+}
+
 // Restores `bytes` over a store with content and expects the refusal with `message` and the same store.
 void expectRefused(const std::string& bytes, std::string_view message) {
     Fixture f;

@@ -25,7 +25,7 @@ std::expected<std::string, std::string> dayOrEmpty(const Json& params, std::stri
 }
 
 std::expected<InvoicePeriod, std::string> periodOf(const Json& params) {
-    auto projectId = Params(params).optionalString("projectId");
+    auto projectId = Params(params).optionalString("projectId", kShortTextCharacters);
     if (!projectId) return std::unexpected(projectId.error());
     auto start = dayOrEmpty(params, "periodStart");
     if (!start) return std::unexpected(start.error());
@@ -69,7 +69,7 @@ template <typename Change>
 void addHistoryChange(MethodTable& methods, std::string name, InvoiceManager& manager,
                       std::shared_ptr<KeptHistory> kept, Change change) {
     methods.add(std::move(name), [&manager, kept, change](const Json& params, Reply reply) {
-        const auto id = Params(params).string("id");
+        const auto id = Params(params).string("id", kShortTextCharacters);
         if (!id) return reply(std::unexpected(id.error()));
         const auto range = viewRange(params);
         if (!range) return reply(std::unexpected(range.error()));
@@ -92,7 +92,7 @@ void addHistoryMethods(MethodTable& methods, InvoiceManager& manager) {
         reply(kept->of(manager).rows(range->from, range->count));
     });
     methods.add("invoice.details", [&manager](const Json& params, Reply reply) {
-        const auto id = Params(params).string("id");
+        const auto id = Params(params).string("id", kShortTextCharacters);
         if (!id) return reply(std::unexpected(id.error()));
         const Json* invoice = manager.invoiceWithId(*id);
         reply(invoice ? invoiceDetails(*invoice, manager.projects()) : Json());

@@ -228,6 +228,11 @@ std::expected<void, std::string> replaceFileIn(int folder, const std::string& na
     struct stat existing {};
     const bool found = ::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
     if (!found && errno != ENOENT) return std::unexpected(openFailure(path, errno));
+    // Renaming over a pipe or a device would put a file in its place while its reader gets nothing. A folder
+    // fails below as opening it would.
+    if (found && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode) && !S_ISLNK(existing.st_mode)) {
+        return std::unexpected(openFailure(path, "not a regular file"));
+    }
     const bool replacing = found && !S_ISLNK(existing.st_mode);
     Descriptor current(replacing
                            ? ::openat(folder, name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW)

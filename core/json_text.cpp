@@ -689,6 +689,13 @@ double jsonNumberValue(std::string_view literal) {
     return result.ec == std::errc::result_out_of_range ? outOfRange(literal) : value;
 }
 
+JsonNumberAt jsonNumberAt(std::string_view text, std::size_t at) {
+    const auto scanned = scanNumber(text, at);
+    if (!scanned.valid) return {};
+    const std::size_t length = scanned.end - at;
+    return {length, std::isinf(jsonNumberValue(text.substr(at, length)))};
+}
+
 FlatObjectReader::FlatObjectReader(std::string_view text, Text known) : text_(text), knownFlat_(known == Text::KnownFlat) {}
 
 std::optional<FlatMember> FlatObjectReader::next() {

@@ -26,6 +26,14 @@ std::expected<Json, std::string> parseJson(std::string_view text, std::size_t ma
 // What JSON.parse reads a valid JSON number as: the nearest double, infinity or zero beyond the range.
 [[nodiscard]] double jsonNumberValue(std::string_view literal);
 
+// How many characters of `text` from `at` on form a JSON number (0 when none starts there), and whether
+// that number is too large for a double: JSON.parse reads it as infinity, which no JSON text can hold.
+struct JsonNumberAt {
+    std::size_t length = 0;
+    bool beyondRange = false;
+};
+[[nodiscard]] JsonNumberAt jsonNumberAt(std::string_view text, std::size_t at);
+
 // One member of a flat object, as its text holds it.
 struct FlatMember {
     enum class Kind { String, Number, Literal };  // a literal is true, false or null

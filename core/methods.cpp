@@ -25,13 +25,8 @@ std::vector<std::string> MethodTable::names() const {
 
 namespace {
 
-std::size_t characterCount(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(
-        text.begin(), text.end(), [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }));
-}
-
-bool tooLong(std::string_view text) {
-    return text.size() > kMaxTextCharacters && characterCount(text) > kMaxTextCharacters;
+bool tooLong(std::string_view text, std::size_t most = kMaxTextCharacters) {
+    return text.size() > most && characterCount(text) > most;
 }
 
 // Whether any name or text inside `value` is too long. Calls nest at most kMaxJsonDepth levels: deeper ones
@@ -59,15 +54,15 @@ std::string wrongType(std::string_view name, std::string_view expected) {
     return "invalid args: `" + std::string(name) + "` must be " + std::string(expected);
 }
 
-std::string tooLongText(std::string_view name) {
-    return "invalid args: `" + std::string(name) + "` holds a text longer than 100,000 characters";
+std::string tooLongText(std::string_view name, std::size_t most = kMaxTextCharacters) {
+    return "invalid args: `" + std::string(name) + "` holds a text longer than " + countText(most) + " characters";
 }
 
 }  // namespace
 
-std::expected<std::string, std::string> Params::string(std::string_view name) const {
+std::expected<std::string, std::string> Params::string(std::string_view name, std::size_t most) const {
     auto found = content(name);
-    if (found && tooLong(*found)) return std::unexpected(tooLongText(name));
+    if (found && tooLong(*found, most)) return std::unexpected(tooLongText(name, most));
     return found;
 }
 
@@ -78,11 +73,12 @@ std::expected<std::string, std::string> Params::content(std::string_view name) c
     return (*found)->get<std::string>();
 }
 
-std::expected<std::optional<std::string>, std::string> Params::optionalString(std::string_view name) const {
+std::expected<std::optional<std::string>, std::string> Params::optionalString(std::string_view name,
+                                                                              std::size_t most) const {
     const auto it = params_.find(std::string(name));
     if (it == params_.end() || it->is_null()) return std::optional<std::string>{};
     if (!it->is_string()) return std::unexpected(wrongType(name, "a string or null"));
-    if (tooLong(it->get_ref<const std::string&>())) return std::unexpected(tooLongText(name));
+    if (tooLong(it->get_ref<const std::string&>(), most)) return std::unexpected(tooLongText(name, most));
     return std::optional<std::string>{it->get<std::string>()};
 }
 

@@ -4,6 +4,7 @@
 // which methods a window may call at all, is the shell's business; the models register here without it.
 
 #include "core/json.hpp"
+#include "core/text_limits.hpp"
 
 #include <cstddef>
 #include <expected>
@@ -36,12 +37,9 @@ private:
     std::map<std::string, Method, std::less<>> methods_;
 };
 
-// Names, descriptions, ids and every other text a call carries are refused above this length: nothing
-// the user types is that long, and each stored text is sent back with every later view.
-inline constexpr std::size_t kMaxTextCharacters = 100'000;
-
 // Typed access to a call's parameters; failures are the texts the page receives. Texts, and texts
-// anywhere inside a value, are at most kMaxTextCharacters long; only a file's content is not.
+// anywhere inside a value, are at most kMaxTextCharacters long, or the shorter `most` a reader names (an id
+// at most kShortTextCharacters); only a file's content is not.
 // Rows [from, from + count) of a list the page shows a window of.
 struct RowRange {
     std::size_t from = 0;
@@ -51,9 +49,11 @@ struct RowRange {
 class Params {
 public:
     explicit Params(const Json& params) : params_(params) {}
-    [[nodiscard]] std::expected<std::string, std::string> string(std::string_view name) const;
+    [[nodiscard]] std::expected<std::string, std::string> string(std::string_view name,
+                                                                 std::size_t most = kMaxTextCharacters) const;
     [[nodiscard]] std::expected<std::string, std::string> content(std::string_view name) const;
-    [[nodiscard]] std::expected<std::optional<std::string>, std::string> optionalString(std::string_view name) const;
+    [[nodiscard]] std::expected<std::optional<std::string>, std::string> optionalString(
+        std::string_view name, std::size_t most = kMaxTextCharacters) const;
     [[nodiscard]] std::expected<double, std::string> number(std::string_view name) const;
     // A whole number from 0 to `most`, such as a row index or a row count.
     [[nodiscard]] std::expected<std::size_t, std::string> wholeNumber(std::string_view name, double most) const;

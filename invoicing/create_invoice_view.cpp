@@ -2,6 +2,7 @@
 
 #include "core/money.hpp"
 #include "core/records.hpp"
+#include "core/text_limits.hpp"
 #include "invoicing/display_date.hpp"
 
 #include <algorithm>
@@ -13,7 +14,7 @@ Json projectChoices(const RecordList& projects) {
     Json choices = Json::array();
     for (const auto& record : projects) {
         const ProjectRecord project(record->json());
-        std::string label(project.name());
+        std::string label = shownText(project.name(), kShortTextCharacters);
         if (!isCompleteProject(record->json())) label += " (Incomplete)";
         choices.push_back({{"id", project.id()}, {"label", std::move(label)}});
     }
@@ -26,7 +27,7 @@ Json periodRow(const PeriodEntry& row, const Json& project) {
     return {{"invoiced", row.invoiced},
             {"date", formatDisplayDate(entry.day())},
             {"time", slot ? slotLabel(*slot) : ""},
-            {"description", descriptionKey(*row.entry, project)}};
+            {"description", shownText(descriptionKey(*row.entry, project), kDescriptionCharacters)}};
 }
 
 Json summary(const InvoiceDraft& draft, std::size_t excluded) {
@@ -57,7 +58,7 @@ std::string refusal(const InvoiceTotals& totals) {
 Json lineItemRows(const std::vector<LineItem>& items) {
     Json rows = Json::array();
     for (const auto& item : items) {
-        rows.push_back({{"description", item.description},
+        rows.push_back({{"description", shownText(item.description, kDescriptionCharacters)},
                         {"hours", hoursText(item.hours)},
                         {"rate", moneyText(item.rate)},
                         {"amount", moneyText(item.amount)}});

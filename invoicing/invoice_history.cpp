@@ -2,6 +2,7 @@
 
 #include "core/money.hpp"
 #include "core/records.hpp"
+#include "core/text_limits.hpp"
 #include "invoicing/display_date.hpp"
 #include "invoicing/invoice_calculation.hpp"
 #include "invoicing/invoice_document_data.hpp"
@@ -22,8 +23,8 @@ std::string moneyOrMissing(std::optional<double> dollars) {
     return dollars ? moneyText(*dollars) : std::string(kMissing);
 }
 
-Json textOrNull(std::optional<std::string_view> text) {
-    return text ? Json(*text) : Json();
+Json textOrNull(std::optional<std::string_view> text, std::size_t most) {
+    return text ? Json(shownText(*text, most)) : Json();
 }
 
 std::string_view toneOf(std::string_view stored) {
@@ -98,8 +99,9 @@ Json historyRows(const Json& invoices, const RecordList& projects) {
         const auto status = invoice.statusText();
         rows.push_back({
             {"id", invoice.id()},
-            {"number", invoice.invoiceNumber()},
-            {"project", project ? ProjectRecord(project->json()).name() : "Unknown Project"},
+            {"number", shownText(invoice.invoiceNumber(), kInvoiceNumberCharacters)},
+            {"project",
+             project ? shownText(ProjectRecord(project->json()).name(), kShortTextCharacters) : "Unknown Project"},
             {"date", formatDisplayDate(invoice.invoiceDate())},
             {"amount", moneyOrMissing(invoice.total())},
             {"status", status},
@@ -146,10 +148,10 @@ Json invoiceDetails(const Json& json, const RecordList& projects) {
     };
     if (const RecordPtr found = findProject(projects, invoice.projectId())) {
         const ProjectRecord project(found->json());
-        details["project"] = {{"name", project.name()},
-                              {"client", textOrNull(project.clientName())},
-                              {"email", textOrNull(project.clientEmail())},
-                              {"address", textOrNull(project.clientAddress())}};
+        details["project"] = {{"name", shownText(project.name(), kShortTextCharacters)},
+                              {"client", textOrNull(project.clientName(), kShortTextCharacters)},
+                              {"email", textOrNull(project.clientEmail(), kShortTextCharacters)},
+                              {"address", textOrNull(project.clientAddress(), kMaxTextCharacters)}};
     }
     return details;
 }

@@ -25,7 +25,7 @@ std::expected<std::string, std::string> dayOrEmpty(const Json& params, std::stri
 }
 
 std::expected<InvoicePeriod, std::string> periodOf(const Json& params) {
-    auto projectId = Params(params).optionalString("projectId");
+    auto projectId = Params(params).optionalString("projectId", kShortTextCharacters);
     if (!projectId) return std::unexpected(projectId.error());
     auto start = dayOrEmpty(params, "periodStart");
     if (!start) return std::unexpected(start.error());
@@ -72,7 +72,7 @@ struct RowRef {
 };
 
 std::expected<RowRef, std::string> rowRefOf(const Json& params) {
-    auto id = Params(params).string("id");
+    auto id = Params(params).string("id", kShortTextCharacters);
     if (!id) return std::unexpected(id.error());
     if (!params.contains("index")) return RowRef{std::move(*id), std::nullopt};
     const auto index = Params(params).wholeNumber("index", 1e15);

@@ -122,6 +122,35 @@ TEST_F(InvoiceMethodsTest, TheHistoryChangesOneInvoiceAtATimeAndTheHeaderBlockIs
     EXPECT_EQ(backup.requests, 6);
 }
 
+// Restored texts beyond their limits are kept as stored and shown cut: the history's rows, the widths taken from
+// them, the details and the project choices stay small. Ids name records, so they travel whole.
+TEST_F(InvoiceMethodsTest, TextsStoredBeyondTheirLimitAreShownCut) {
+    const std::string longNumber = "INV-" + std::string(99'995, '7');
+    const std::string longName(99'999, 'n');
+    const std::string projects =
+        R"([{"id":"p","name":")" + longName + R"(","color":"blue","clientName":")" + std::string(5'000, 'c') + R"("}])";
+    const std::string invoices =
+        R"([{"id":"1","projectId":"p","invoiceNumber":")" + longNumber + R"(","total":20,"status":"sent"}])";
+    store.set(keys::projects, projects);
+    store.set(keys::invoices, invoices);
+    model.load();
+    call("invoice.open");
+    const std::string shownNumber = "INV-" + std::string(1'028, '7') + "…";
+    const std::string shownName = std::string(1'000, 'n') + "…";
+
+    const Json history = call("invoice.history").value();
+    EXPECT_EQ(history["rows"][0]["number"], shownNumber);
+    EXPECT_EQ(history["rows"][0]["project"], shownName);
+    EXPECT_EQ(history["widest"]["number"], Json::array({shownNumber}));
+    EXPECT_LT(history.dump().size(), 10'000u);
+    const Json project = call("invoice.details", {{"id", "1"}}).value()["project"];
+    EXPECT_EQ(project["name"], shownName);
+    EXPECT_EQ(project["client"], std::string(1'000, 'c') + "…");
+    EXPECT_EQ(call("invoice.createView", period).value()["projects"][0]["label"], shownName + " (Incomplete)");
+    EXPECT_EQ(store.get(keys::invoices).value(), invoices);
+    EXPECT_EQ(store.get(keys::projects).value(), projects);
+}
+
 // 250 invoices "0".."249" of project "p", numbered INV-0 to INV-249.
 Json manyInvoices() {
     Json invoices = Json::array();

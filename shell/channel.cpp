@@ -3,6 +3,7 @@
 #include "core/json_text.hpp"
 #include "core/utf8.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <utility>
@@ -49,13 +50,35 @@ bool isLowSurrogate(std::optional<unsigned> unit) {
     return unit && *unit >= 0xDC00 && *unit <= 0xDFFF;
 }
 
-// The page's JSON.stringify writes a lone UTF-16 surrogate of pasted text as a backslash-u escape, which a strict
-// reader refuses; it reads as U+FFFD, as an invalid UTF-8 byte does.
-std::string withLoneSurrogatesReplaced(std::string text) {
+// The message made readable by a strict reader. The page's JSON.stringify writes a lone UTF-16 surrogate of pasted
+// text as a backslash-u escape, which a strict reader refuses; it reads as U+FFFD, as an invalid UTF-8 byte does. A
+// number beyond the range of a double, which no method could take, reads as null, so the rest of the call, its id
+// above all, is still read; the first such number is kept to be named in the answer.
+struct ReadableMessage {
+    std::string text;
+    std::optional<std::string> numberBeyondRange;
+};
+
+ReadableMessage readableMessage(std::string text) {
+    ReadableMessage readable;
     bool inString = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!inString || text[i] == '"') {
-            inString = text[i] == '"' ? !inString : inString;
+        if (!inString) {
+            if (text[i] == '"') {
+                inString = true;
+            } else if (text[i] == '-' || (text[i] >= '0' && text[i] <= '9')) {
+                const auto number = jsonNumberAt(text, i);
+                if (number.beyondRange) {
+                    if (!readable.numberBeyondRange) readable.numberBeyondRange = text.substr(i, number.length);
+                    // At least five characters ("1e309"), so null and spaces take its place without moving the rest.
+                    text.replace(i, number.length, "null" + std::string(number.length - 4, ' '));
+                }
+                i += std::max<std::size_t>(number.length, 1) - 1;
+            }
+            continue;
+        }
+        if (text[i] == '"') {
+            inString = false;
             continue;
         }
         if (text[i] != '\\') continue;
@@ -73,7 +96,8 @@ std::string withLoneSurrogatesReplaced(std::string text) {
         if (isHighSurrogate(unit) || isLowSurrogate(unit)) text.replace(i + 2, 4, "FFFD");
         i += 5;
     }
-    return text;
+    readable.text = std::move(text);
+    return readable;
 }
 
 // A call as the page's JSON.parse reads it. Values nested deeper than the store could keep are left out
@@ -81,6 +105,7 @@ std::string withLoneSurrogatesReplaced(std::string text) {
 struct ReadCall {
     Json call;
     bool tooDeep = false;
+    std::optional<std::string> numberBeyondRange;
 };
 
 ReadCall readCall(std::string_view message) {
@@ -93,7 +118,9 @@ ReadCall readCall(std::string_view message) {
         }
         return true;
     };
-    read.call = Json::parse(withLoneSurrogatesReplaced(decodeUtf8Lossy(message)), limitDepth, false);
+    auto readable = readableMessage(decodeUtf8Lossy(message));
+    read.numberBeyondRange = std::move(readable.numberBeyondRange);
+    read.call = Json::parse(readable.text, limitDepth, false);
     return read;
 }
 
@@ -103,7 +130,7 @@ Channel::Channel(PermissionSet permissions, const MethodTable& methods)
     : permissions_(std::move(permissions)), methods_(methods) {}
 
 void Channel::receive(std::string_view message, std::function<void(std::string)> send) const {
-    const auto [call, tooDeep] = readCall(message);
+    const auto [call, tooDeep, numberBeyondRange] = readCall(message);
     if (call.is_discarded() || !call.is_object()) {
         send(replyText(nullptr, std::unexpected("malformed message: not a JSON object")));
         return;
@@ -133,6 +160,11 @@ void Channel::receive(std::string_view message, std::function<void(std::string)>
         send(
             replyText(id, std::unexpected(shownName(name) + " not allowed. Permissions associated with this command: " +
                                           permissions_.identifier + " does not list it")));
+        return;
+    }
+    if (numberBeyondRange) {
+        send(replyText(id, std::unexpected("invalid args: the number " + shownName(*numberBeyondRange) +
+                                           " is beyond the range of numbers")));
         return;
     }
     // A method may answer later; the reply owns what it needs.

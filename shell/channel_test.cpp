@@ -90,6 +90,42 @@ TEST(Channel, AnswersTheIdOfACallNestedAtAnyDepth) {
     EXPECT_FALSE(unclosed["ok"].get<bool>());
 }
 
+// JSON.parse reads such a number as infinity, which no JSON text can carry back: the call is refused, but
+// answered to its id so the page's promise settles.
+TEST(Channel, AnswersTheIdOfACallHoldingANumberBeyondTheRangeOfADouble) {
+    const EchoChannel channel;
+    const struct {
+        std::string params;
+        std::string number;  // as the error names it
+    } refused[] = {
+        {R"({"text":"hi","rate":1e999})", "1e999"},
+        {R"({"text":"hi","rate":-1e999})", "-1e999"},
+        {R"({"text":1e400})", "1e400"},
+        {R"({"text":"hi","fields":{"deposit":[0,1E+400]}})", "1E+400"},
+        {R"({"text":"hi","from":1e400,"count":-1e999})", "1e400"},
+        {R"({"text":"hi","n":1)" + std::string(309, '0') + "}", "1" + std::string(199, '0') + "..."},
+    };
+    for (const auto& c : refused) {
+        const std::string message = R"({"id":12,"method":"echo.say","params":)" + c.params + "}";
+        EXPECT_EQ(channel.call(message),
+                  (Json{{"id", 12},
+                        {"ok", false},
+                        {"error", "invalid args: the number " + c.number + " is beyond the range of numbers"}}))
+            << c.params;
+    }
+    // Outside the params too; in the id itself there is no id to answer.
+    EXPECT_EQ(channel.call(R"({"id":13,"method":"echo.say","params":{"text":"hi"},"sent":1e999})")["id"], 13);
+    const auto noId = channel.call(R"({"id":1e999,"method":"echo.say","params":{"text":"hi"}})");
+    EXPECT_EQ(noId["id"], nullptr);
+    EXPECT_EQ(noId["error"], "malformed message: \"id\" must be an integer");
+    // Within the range, below it (zero), or inside a text: read as usual.
+    for (const std::string_view params :
+         {R"({"text":"1e999","n":1e308})", R"({"text":"1e999","n":-1e-999})", R"({"n":[1.5e307,-0],"text":"1e999"})"}) {
+        const std::string message = R"({"id":14,"method":"echo.say","params":)" + std::string(params) + "}";
+        EXPECT_EQ(channel.call(message), Json::parse(R"({"id":14,"ok":true,"result":"1e999"})")) << params;
+    }
+}
+
 TEST(Channel, ReadsLoneSurrogatesAndBrokenBytesAsReplacementCharacters) {
     const EchoChannel channel;
     const struct {

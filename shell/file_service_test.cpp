@@ -8,6 +8,7 @@
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -302,6 +303,33 @@ TEST_F(FileServiceTest, ReadsAnswerAtOnceForWhatIsNotARegularFileOfAtMostOneGibi
         EXPECT_EQ(texts, (std::vector<std::string>{failure, failure})) << path;
     }
     ::close(quietWriter);
+}
+
+// home/  pipe (a reader waits)   quiet-pipe (no reader)   null (the null device, where the system lets a test make
+// one). Renaming a new file over them would leave the reader with nothing and the node gone: each stays as it was.
+TEST_F(FileServiceTest, WritesRefuseWhatIsNotARegularFile) {
+    const std::string pipe = home + "/pipe";
+    const std::string quietPipe = home + "/quiet-pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(quietPipe.c_str(), 0644), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    std::vector<std::pair<std::string, mode_t>> targets = {{pipe, S_IFIFO}, {quietPipe, S_IFIFO}};
+    const std::string device = home + "/null";
+    if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) targets.emplace_back(device, S_IFCHR);
+
+    for (const auto& [path, type] : targets) {
+        const std::string refused = "failed to open file at path: " + path + " with error: not a regular file";
+        EXPECT_EQ(failureText(files.writeFile(path, bytesOf("x"))), refused);
+        EXPECT_EQ(failureText(files.writeTextFile(path, "x")), refused);
+        struct stat info {};
+        ASSERT_EQ(::lstat(path.c_str(), &info), 0) << path;
+        EXPECT_EQ(info.st_mode & S_IFMT, type) << path;
+    }
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0);
+    ::close(reader);
+    if (targets.size() < 3) GTEST_SKIP() << "this system lets no test make a device; the pipes were checked";
 }
 
 // home/swap/note.txt says "inside"; a thread keeps swapping home/swap for a link to root/outside/, whose

@@ -16,6 +16,25 @@ namespace {
 constexpr std::array<std::string_view, 7> kSettingsFields = {
     "rate", "clientName", "clientAddress", "clientEmail", "invoicePrefix", "defaultWorkDescription", "deposit"};
 
+// The fields whose texts have no reason to be long; the client's address may be as long as any text.
+struct FieldLimit {
+    std::string_view field;
+    TextLimit limit;
+};
+constexpr std::array<FieldLimit, 5> kFieldLimits = {{
+    {"name", kProjectNameLimit},
+    {"clientName", {"Client name", kShortTextCharacters}},
+    {"clientEmail", {"Client email", kShortTextCharacters}},
+    {"invoicePrefix", {"Invoice number prefix", kShortTextCharacters}},
+    {"defaultWorkDescription", {"Default work description", kDescriptionCharacters}},
+}};
+
+std::optional<TextLimit> limitOf(std::string_view field) {
+    const auto it = std::ranges::find(kFieldLimits, field, &FieldLimit::field);
+    if (it == kFieldLimits.end()) return std::nullopt;
+    return it->limit;
+}
+
 bool isNumberField(std::string_view field) {
     return field == "rate" || field == "deposit";
 }
@@ -94,7 +113,7 @@ std::string fieldText(const Json& project, std::string_view field) {
     if (!project.is_object()) return {};
     const auto it = project.find(field);
     if (it == project.end()) return {};
-    if (it->is_string()) return it->get<std::string>();
+    if (it->is_string()) return shownProjectField(field, it->get_ref<const std::string&>());
     if (it->is_number()) {
         const double value = it->get<double>();
         return value == 0 || !std::isfinite(value) ? std::string{} : toJsonText(*it);
@@ -135,8 +154,26 @@ std::expected<Json, std::string> settingsChange(std::string_view field, std::str
     return change;
 }
 
+std::optional<std::string> projectFieldTooLong(std::string_view field, std::string_view text) {
+    const auto limit = limitOf(field);
+    return limit ? tooLongMessage(text, *limit) : std::nullopt;
+}
+
+std::optional<std::string> projectFieldsTooLong(const Json& fields) {
+    for (const auto& [field, value] : fields.items()) {
+        if (!value.is_string()) continue;
+        if (auto message = projectFieldTooLong(field, value.get_ref<const std::string&>())) return message;
+    }
+    return std::nullopt;
+}
+
+std::string shownProjectField(std::string_view field, std::string_view text) {
+    const auto limit = limitOf(field);
+    return shownText(text, limit ? limit->most : kMaxTextCharacters);
+}
+
 Json settingsFormView(const Json& project) {
-    Json view = {{"name", std::string(ProjectRecord(project).name())}};
+    Json view = {{"name", shownProjectField("name", ProjectRecord(project).name())}};
     for (const auto field : kSettingsFields) view[std::string(field)] = fieldText(project, field);
     return view;
 }

@@ -3,6 +3,7 @@
 // how the settings form's typed texts become stored fields and back.
 
 #include "core/json.hpp"
+#include "core/text_limits.hpp"
 #include "tracking/tracker.hpp"
 
 #include <cstddef>
@@ -28,8 +29,18 @@ namespace brindle {
 // that is none of the seven settings fields.
 [[nodiscard]] std::expected<Json, std::string> settingsChange(std::string_view field, std::string_view text);
 
+// The message beside a typed project field when its text is beyond the field's limit (name, client name and
+// e-mail, prefix, default description); nothing when it is within, or the field has no limit of its own.
+[[nodiscard]] std::optional<std::string> projectFieldTooLong(std::string_view field, std::string_view text);
+// The same for every text member of `fields`: the first message.
+[[nodiscard]] std::optional<std::string> projectFieldsTooLong(const Json& fields);
+
+// A stored project field as the page gets it: cut at the field's limit, the longest texts at kMaxTextCharacters.
+[[nodiscard]] std::string shownProjectField(std::string_view field, std::string_view text);
+
 // The texts the settings form starts with: {name, rate, clientName, clientAddress, clientEmail, invoicePrefix,
-// defaultWorkDescription, deposit}. A field that is missing, empty or 0 is empty text.
+// defaultWorkDescription, deposit}. A field that is missing, empty or 0 is empty text; a longer one than its
+// field takes is cut.
 [[nodiscard]] Json settingsFormView(const Json& project);
 
 // "Add": the name is stored as typed with the next palette colour; nothing for a blank name.

@@ -2,6 +2,7 @@
 
 #include "core/records.hpp"
 #include "core/money.hpp"
+#include "core/text_limits.hpp"
 #include "tracking/week.hpp"
 
 #include <algorithm>
@@ -175,9 +176,9 @@ std::vector<SummaryRow> buildSummaryRows(const Json& project, std::span<const Pr
         if (joins) {
             rows.back().durationHours += kHoursPerEntry;
         } else {
-            rows.push_back({std::string(descriptions.texts()[item.description]), std::string(dayTexts[item.day]),
-                            item.slot >= 0 ? std::optional(item.slot) : std::nullopt, kHoursPerEntry,
-                            statusOn(billing, dayTexts[item.day])});
+            rows.push_back({shownText(descriptions.texts()[item.description], kDescriptionCharacters),
+                            std::string(dayTexts[item.day]), item.slot >= 0 ? std::optional(item.slot) : std::nullopt,
+                            kHoursPerEntry, statusOn(billing, dayTexts[item.day])});
         }
         previous = &item;
     }
@@ -290,7 +291,7 @@ ProjectSummary::ProjectSummary(const Json& project, std::span<const ProjectEntry
             breakdown = "(" + total + " × " + formatDollars(rate) + "/hr - " + formatDollars(deposit) + " deposit)";
         }
     }
-    head_ = {{"title", std::string(owner.name()) + " - Project Summary"},
+    head_ = {{"title", shownText(owner.name(), kShortTextCharacters) + " - Project Summary"},
              {"total", "Total: " + total + " (" + std::to_string(rows_.size()) + " entries)"},
              {"totalHours", total},
              {"charge", std::move(charge)},

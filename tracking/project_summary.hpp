@@ -16,6 +16,7 @@ namespace brindle {
 
 // Consecutive quarter-hours of one day sharing their effective description.
 struct SummaryRow {
+    // As shown: a description beyond kDescriptionCharacters is cut.
     std::string description;
     std::string day;
     // Of the first quarter-hour; nothing when stored data holds no valid slot.

@@ -18,7 +18,7 @@ Json projectCards(TimeTracker& tracker) {
     for (const auto& record : tracker.projects()) {
         const ProjectRecord project(record->json());
         cards.push_back({{"id", project.id()},
-                         {"name", project.name()},
+                         {"name", shownProjectField("name", project.name())},
                          {"color", isProjectColor(project.color()) ? Json(project.color()) : Json()},
                          {"hours", tracker.getTotalHours(project.id())}});
     }
@@ -57,7 +57,7 @@ void add(MethodTable& methods, std::string name, TimeTracker& tracker, Change ch
 template <typename Show>
 void addProjectView(MethodTable& methods, std::string name, TimeTracker& tracker, Show show) {
     methods.add(std::move(name), [&tracker, show](const Json& params, Reply reply) {
-        const auto id = Params(params).string("id");
+        const auto id = Params(params).string("id", kShortTextCharacters);
         if (!id) {
             reply(std::unexpected(id.error()));
             return;
@@ -101,13 +101,13 @@ private:
 void addSummaryMethods(MethodTable& methods, TimeTracker& tracker) {
     auto kept = std::make_shared<KeptSummary>();
     methods.add("tracker.projectSummary", [&tracker, kept](const Json& params, Reply reply) {
-        const auto id = Params(params).string("id");
+        const auto id = Params(params).string("id", kShortTextCharacters);
         if (!id) return reply(std::unexpected(id.error()));
         const RecordPtr project = findProject(tracker.projects(), *id);
         reply(project ? kept->of(tracker, project).view(kSummaryFirstRows) : Json());
     });
     methods.add("tracker.projectSummaryRows", [&tracker, kept](const Json& params, Reply reply) {
-        const auto id = Params(params).string("id");
+        const auto id = Params(params).string("id", kShortTextCharacters);
         if (!id) return reply(std::unexpected(id.error()));
         const auto range = Params(params).rowRange(kMostSummaryRowsPerCall);
         if (!range) return reply(std::unexpected(range.error()));
@@ -128,24 +128,30 @@ void addPanelMethods(MethodTable& methods, TimeTracker& tracker) {
             reply(std::unexpected(name.error()));
             return;
         }
+        if (auto tooLong = tooLongMessage(*name, kProjectNameLimit)) {
+            reply(std::unexpected(std::move(*tooLong)));
+            return;
+        }
         const bool added = addProjectNamed(tracker, *name).has_value();
         reply(Json{{"added", added}, {"projects", projectCards(tracker)}, {"totalHours", tracker.totalHours()}});
     });
     add(methods, "tracker.renameProject", tracker, [&tracker](const Json& params) -> Done {
-        const auto id = Params(params).string("id");
+        const auto id = Params(params).string("id", kShortTextCharacters);
         if (!id) return std::unexpected(id.error());
         const auto name = Params(params).string("name");
         if (!name) return std::unexpected(name.error());
+        if (auto tooLong = tooLongMessage(trimmed(*name), kProjectNameLimit)) return std::unexpected(*tooLong);
         renameProject(tracker, *id, *name);
         return {};
     });
     add(methods, "tracker.editProjectSetting", tracker, [&tracker](const Json& params) -> Done {
-        const auto id = Params(params).string("id");
+        const auto id = Params(params).string("id", kShortTextCharacters);
         if (!id) return std::unexpected(id.error());
         const auto field = Params(params).string("field");
         if (!field) return std::unexpected(field.error());
         const auto text = Params(params).string("text");
         if (!text) return std::unexpected(text.error());
+        if (auto tooLong = projectFieldTooLong(*field, *text)) return std::unexpected(*tooLong);
         const auto change = settingsChange(*field, *text);
         if (!change) return std::unexpected(change.error());
         tracker.onProjectUpdate(*id, *change);
@@ -175,7 +181,7 @@ void addTrackerMethods(MethodTable& methods, TimeTracker& tracker) {
         return {};
     });
     add(methods, "tracker.selectProject", tracker, [&tracker](const Json& params) -> Done {
-        auto id = Params(params).optionalString("projectId");
+        auto id = Params(params).optionalString("projectId", kShortTextCharacters);
         if (!id) return std::unexpected(id.error());
         tracker.onProjectSelect(std::move(*id));
         return {};
@@ -197,6 +203,7 @@ void addTrackerMethods(MethodTable& methods, TimeTracker& tracker) {
         if (!cells) return std::unexpected(cells.error());
         const auto description = Params(params).string("description");
         if (!description) return std::unexpected(description.error());
+        if (auto tooLong = tooLongMessage(*description, kDescriptionLimit)) return std::unexpected(*tooLong);
         const auto& project = tracker.selectedProject();
         if (!project) return std::unexpected("no project is selected");
         tracker.onTimeEntriesBulkSet(*cells, *project, *description);
@@ -209,15 +216,16 @@ void addTrackerMethods(MethodTable& methods, TimeTracker& tracker) {
         return {};
     });
     add(methods, "tracker.updateProject", tracker, [&tracker](const Json& params) -> Done {
-        const auto id = Params(params).string("id");
+        const auto id = Params(params).string("id", kShortTextCharacters);
         if (!id) return std::unexpected(id.error());
         const auto fields = Params(params).value("fields");
         if (!fields) return std::unexpected(fields.error());
         if (!fields->is_object()) return std::unexpected("invalid args: `fields` must be an object");
+        if (auto tooLong = projectFieldsTooLong(*fields)) return std::unexpected(*tooLong);
         return tracker.onProjectUpdate(*id, *fields);
     });
     add(methods, "tracker.deleteProject", tracker, [&tracker](const Json& params) -> Done {
-        const auto id = Params(params).string("id");
+        const auto id = Params(params).string("id", kShortTextCharacters);
         if (!id) return std::unexpected(id.error());
         tracker.onProjectDelete(*id);
         return {};

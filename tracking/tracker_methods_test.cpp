@@ -164,6 +164,108 @@ TEST_F(TrackerMethodsTest, TheSettingsFormStoresEachTypedFieldAndRenamesOnlyOnSa
     EXPECT_EQ(*call("tracker.projectSettings", {{"id", "gone"}}), nullptr);
 }
 
+// What the user types is refused beyond its field's limit, with the message shown beside the field, and nothing
+// changes; at the limit it is taken.
+TEST_F(TrackerMethodsTest, TypedTextsBeyondTheirFieldsLimitAreRefusedWithTheFieldsMessage) {
+    call("tracker.open");
+    call("tracker.selectProject", {{"projectId", "1"}});
+    const std::string name = "Project name is too long (at most 1,000 characters).";
+    const std::string description = "Description is too long (at most 10,000 characters).";
+    const auto text = [](std::size_t characters) { return std::string(characters, 'x'); };
+    struct Case {
+        const char* method;
+        Json params;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"tracker.addProject", {{"name", text(1'001)}}, name},
+        {"tracker.addProject", {{"name", " " + text(1'000)}}, name},  // stored as typed
+        {"tracker.renameProject", {{"id", "1"}, {"name", text(1'001)}}, name},
+        {"tracker.updateProject", {{"id", "1"}, {"fields", {{"color", "red"}, {"name", text(1'001)}}}}, name},
+        {"tracker.editProjectSetting",
+         {{"id", "1"}, {"field", "clientName"}, {"text", text(1'001)}},
+         "Client name is too long (at most 1,000 characters)."},
+        {"tracker.editProjectSetting",
+         {{"id", "1"}, {"field", "clientEmail"}, {"text", text(1'001)}},
+         "Client email is too long (at most 1,000 characters)."},
+        {"tracker.editProjectSetting",
+         {{"id", "1"}, {"field", "invoicePrefix"}, {"text", text(1'001)}},
+         "Invoice number prefix is too long (at most 1,000 characters)."},
+        {"tracker.editProjectSetting",
+         {{"id", "1"}, {"field", "defaultWorkDescription"}, {"text", text(10'001)}},
+         "Default work description is too long (at most 10,000 characters)."},
+        {"tracker.saveCells", {{"cells", {"2024-01-08|36"}}, {"description", text(10'001)}}, description},
+        {"tracker.selectProject",
+         {{"projectId", text(1'001)}},
+         "invalid args: `projectId` holds a text longer than 1,000 characters"},
+        {"tracker.deleteProject",
+         {{"id", text(1'001)}},
+         "invalid args: `id` holds a text longer than 1,000 characters"},
+    };
+    const auto entries = stored(keys::timeEntries);
+    const auto projects = stored(keys::projects);
+    for (const auto& c : cases) {
+        const auto reply = call(c.method, c.params);
+        ASSERT_FALSE(reply) << c.method;
+        EXPECT_EQ(reply.error(), c.error) << c.method;
+    }
+    EXPECT_EQ(stored(keys::timeEntries), entries);
+    EXPECT_EQ(stored(keys::projects), projects);
+    EXPECT_EQ(stored(keys::selectedProject), "1");
+
+    // The accented name holds 1,000 characters in 2,000 bytes; the renamed one is 1,000 once trimmed.
+    std::string accented;
+    for (int i = 0; i < 1'000; ++i) accented += "\xC3\xA9";
+    ASSERT_TRUE(call("tracker.addProject", {{"name", text(1'000)}}));
+    ASSERT_TRUE(call("tracker.addProject", {{"name", accented}}));
+    ASSERT_TRUE(call("tracker.renameProject", {{"id", "1"}, {"name", "  " + text(1'000) + "  "}}));
+    ASSERT_TRUE(call("tracker.editProjectSetting", {{"id", "1"}, {"field", "clientName"}, {"text", text(1'000)}}));
+    ASSERT_TRUE(call("tracker.editProjectSetting", {{"id", "1"}, {"field", "clientAddress"}, {"text", text(100'000)}}));
+    ASSERT_TRUE(
+        call("tracker.editProjectSetting", {{"id", "1"}, {"field", "defaultWorkDescription"}, {"text", text(10'000)}}));
+    ASSERT_TRUE(call("tracker.saveCells", {{"cells", {"2024-01-08|36"}}, {"description", text(10'000)}}));
+    const Json list = Json::parse(*stored(keys::projects));
+    EXPECT_EQ(list[0]["name"], text(1'000));
+    EXPECT_EQ(list[0]["clientAddress"], text(100'000));
+    EXPECT_EQ(list[2]["name"], text(1'000));
+    EXPECT_EQ(list[3]["name"], accented);
+}
+
+// A text stored beyond its limit (restored from a file) stays exactly as stored, but every view gets it cut.
+TEST_F(TrackerMethodsTest, TextsStoredBeyondTheirLimitAreSentCutAndKeptWhole) {
+    const std::string longName(99'999, 'n');
+    const std::string longDescription(50'000, 'd');
+    const std::string projects = R"([{"id":"1","name":")" + longName +
+                                 R"(","color":"blue","defaultWorkDescription":")" + longDescription +
+                                 R"("},{"id":"2","name":"Beta","color":"x"}])";
+    store.set(keys::projects, projects);
+    store.set(keys::timeEntries, R"([{"id":"a","projectId":"1","day":"2024-01-08","timeSlot":36}])");
+    model.load();
+    const std::string shownName = std::string(1'000, 'n') + "…";
+    const std::string shownDescription = std::string(10'000, 'd') + "…";
+
+    call("tracker.open");
+    const Json state = *call("tracker.selectProject", {{"projectId", "1"}});
+    EXPECT_EQ(state["projects"][0]["name"], shownName);
+    EXPECT_EQ(state["week"]["project"]["text"], shownName);
+    EXPECT_EQ(state["week"]["filled"][0]["tooltip"], shownName + " - " + shownDescription);
+    EXPECT_EQ(state["week"]["dialog"]["description"], shownDescription);
+    EXPECT_LT(state.dump().size(), 50'000u);
+    const Json settings = *call("tracker.projectSettings", {{"id", "1"}});
+    EXPECT_EQ(settings["name"], shownName);
+    EXPECT_EQ(settings["defaultWorkDescription"], shownDescription);
+    const Json summary = *call("tracker.projectSummary", {{"id", "1"}});
+    EXPECT_EQ(summary["title"], shownName + " - Project Summary");
+    EXPECT_EQ(summary["rows"][0]["description"], shownDescription);
+
+    // Another project's change writes the list back: the long texts in it are the stored bytes.
+    ASSERT_TRUE(call("tracker.updateProject", {{"id", "2"}, {"fields", {{"color", "teal"}}}}));
+    EXPECT_EQ(stored(keys::projects), R"([{"id":"1","name":")" + longName +
+                                          R"(","color":"blue",)"
+                                          R"("defaultWorkDescription":")" +
+                                          longDescription + R"("},{"id":"2","name":"Beta","color":"teal"}])");
+}
+
 TEST_F(TrackerMethodsTest, TheSummaryShowsOnlyTheProjectsOwnEntriesAgainstTheSnapshot) {
     store.set(keys::invoices, R"([{"projectId":"2","periodStart":"2024-01-01","periodEnd":"2024-01-31",)"
                               R"("status":"sent"}])");

@@ -1,6 +1,7 @@
 #include "tracking/week_view.hpp"
 
 #include "core/records.hpp"
+#include "core/text_limits.hpp"
 #include "tracking/palette.hpp"
 
 #include <algorithm>
@@ -150,9 +151,9 @@ WeekView buildWeekView(std::int64_t weekStart, const RecordList& projects, const
     const Record* found = selectedProject ? findProject(projects, *selectedProject).get() : nullptr;
     const std::string_view defaultDescription =
         found ? ProjectRecord(found->json()).defaultWorkDescription().value_or("") : "";
-    view.dialogDescription = defaultDescription;
+    view.dialogDescription = shownText(defaultDescription, kDescriptionCharacters);
     view.dialogHint = "Leave empty to use project default: \"" +
-                      std::string(defaultDescription.empty() ? "No default set" : defaultDescription) + "\"";
+                      (defaultDescription.empty() ? "No default set" : view.dialogDescription) + "\"";
     if (!selectedProject) {
         view.projectText = "Select Project";
         view.emptyLook = EmptyLook::Unavailable;
@@ -167,7 +168,7 @@ WeekView buildWeekView(std::int64_t weekStart, const RecordList& projects, const
         return view;
     }
     const ProjectRecord project(found->json());
-    view.projectText = project.name();
+    view.projectText = shownText(project.name(), kShortTextCharacters);
     if (isProjectColor(project.color())) view.projectColor = std::string(project.color());
 
     for (int column = 0; column < kDaysPerWeek; ++column) {
@@ -186,7 +187,8 @@ WeekView buildWeekView(std::int64_t weekStart, const RecordList& projects, const
             if (!own[at]) continue;
             const std::string_view description = TimeEntryRecord(*own[at]).description().value_or(defaultDescription);
             std::string tooltip =
-                std::string(project.name()) + " - " + std::string(description.empty() ? "No description" : description);
+                view.projectText + " - " +
+                (description.empty() ? "No description" : shownText(description, kDescriptionCharacters));
             if (count[at] > 1) tooltip += " (" + std::to_string(count[at]) + " projects total)";
             view.filled.push_back({column, slot, cellText(description), std::move(tooltip)});
         }

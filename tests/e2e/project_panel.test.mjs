@@ -1,6 +1,7 @@
 // The project panel with real input: adding (names kept as typed, the palette colour by count, blank names
 // refused), the settings form storing each keystroke, renaming on "Save" only, deleting a selected project,
-// the summary window, the weekly summary, and names that are markup, emoji, right-to-left or very long.
+// the summary window, the weekly summary, and names that are markup, emoji, right-to-left, as long as they
+// may be or longer.
 import { withApp, assert, sleep } from "./harness.mjs";
 import { call } from "./native_calls.mjs";
 
@@ -215,18 +216,32 @@ await withApp({}, async (app) => {
   assert.equal(app.stored("timeTracker_timeEntries"), "[]");
   assert.equal(app.stored("timeTracker_selectedProject"), null);
 
-  // Names that are very long, right-to-left or emoji keep every control in reach.
-  for (const name of ["x".repeat(10000), "مشروع العميل", "🎉🚀 Launch"]) {
-    await app.clickButton("Add Project");
-    await app.exec(
+  const typeName = (name) =>
+    app.exec(
       `const input = document.querySelector(".pp-add-name");
        input.value = arguments[0];
        input.dispatchEvent(new Event("input", { bubbles: true }));`,
       name,
     );
+  // A name longer than 1,000 characters is refused with a message under the field; the row stays open.
+  await app.clickButton("Add Project");
+  await typeName("x".repeat(1001));
+  await app.clickButton("Add");
+  await app.waitFor(".pp-box .field-message");
+  assert.equal(await app.text(".pp-box .field-message"), "Project name is too long (at most 1,000 characters).");
+  assert.equal(storedProjects(app).length, 3);
+  await app.windowShot("project-name-too-long");
+
+  // Names that are as long as they may be, right-to-left or emoji keep every control in reach.
+  for (const name of ["x".repeat(1000), "مشروع العميل", "🎉🚀 Launch"]) {
+    if ((await app.exec(`return document.querySelector(".pp-add-name")`)) === null) {
+      await app.clickButton("Add Project");
+    }
+    await typeName(name);
     await app.clickButton("Add");
     await app.waitUntil(`return document.querySelector(".pp-add-name") === null`);
   }
+  assert.equal(await app.exec(`return document.querySelector(".field-message")`), null);
   await app.waitUntil(`return document.querySelectorAll(".pp-card").length === 6`);
   assert.deepEqual(
     storedProjects(app).slice(3).map((project) => project.color),

@@ -1,6 +1,7 @@
 import { useState } from "preact/hooks";
 import { GearIcon, SummaryIcon } from "../../core/view/icons";
 import { DeleteProjectDialog } from "./delete_project_dialog";
+import { FieldMessage } from "./field_message";
 import { shadesOf } from "./project_colors";
 import { ProjectSettingsForm } from "./project_settings_form";
 import { ProjectSummaryWindow } from "./project_summary";
@@ -10,11 +11,12 @@ export type ProjectPanelProps = {
   projects: ProjectCard[];
   selectedProject: string | null;
   onProjectSelect: (id: string | null) => void;
-  /** Resolves to whether a project was added: a blank name adds none. */
-  onProjectAdd: (name: string) => Promise<boolean>;
+  /** Resolves to whether a project was added (a blank name adds none), or to the text refusing the name. */
+  onProjectAdd: (name: string) => Promise<boolean | string>;
   onProjectColor: (id: string, color: string) => void;
-  onSettingEdit: (id: string, field: SettingsField, text: string) => void;
-  onProjectRename: (id: string, name: string) => void;
+  /** This and the rename resolve to nothing, or to the text refusing what was typed. */
+  onSettingEdit: (id: string, field: SettingsField, text: string) => Promise<string | null>;
+  onProjectRename: (id: string, name: string) => Promise<string | null>;
   onProjectDelete: (id: string) => void;
 };
 
@@ -22,13 +24,16 @@ export type ProjectPanelProps = {
 export function ProjectPanel(props: ProjectPanelProps) {
   const { projects, selectedProject, onProjectSelect } = props;
   const [newName, setNewName] = useState("");
+  const [addRefusal, setAddRefusal] = useState<string | null>(null);
   const [addShown, setAddShown] = useState(false);
   const [settingsFor, setSettingsFor] = useState<string | null>(null);
   const [deleteFor, setDeleteFor] = useState<string | null>(null);
   const [summaryFor, setSummaryFor] = useState<string | null>(null);
 
   const add = async () => {
-    if (await props.onProjectAdd(newName)) {
+    const outcome = await props.onProjectAdd(newName);
+    setAddRefusal(typeof outcome === "string" ? outcome : null);
+    if (outcome === true) {
       setNewName("");
       setAddShown(false);
     }
@@ -63,6 +68,7 @@ export function ProjectPanel(props: ProjectPanelProps) {
             </button>
           </div>
         )}
+        {addShown && addRefusal !== null && <FieldMessage text={addRefusal} />}
         <div class="pp-cards">
           {projects.map((project) => {
             const selected = project.id === selectedProject;
@@ -112,9 +118,10 @@ export function ProjectPanel(props: ProjectPanelProps) {
                     project={project}
                     onColor={(color) => props.onProjectColor(project.id, color)}
                     onSettingEdit={(field, text) => props.onSettingEdit(project.id, field, text)}
-                    onSave={(name) => {
-                      props.onProjectRename(project.id, name);
-                      setSettingsFor(null);
+                    onSave={async (name) => {
+                      const refusal = await props.onProjectRename(project.id, name);
+                      if (refusal === null) setSettingsFor(null);
+                      return refusal;
                     }}
                     onCancel={() => setSettingsFor(null)}
                     onDelete={() => setDeleteFor(project.id)}

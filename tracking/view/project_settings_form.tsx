@@ -1,14 +1,16 @@
 import { useEffect, useState } from "preact/hooks";
 import { invoke } from "../../page/channel";
+import { FieldMessage } from "./field_message";
 import { projectColors, shadesOf } from "./project_colors";
 import type { ProjectCard, ProjectSettings, SettingsField } from "./tracker_api";
 
 type Props = {
   project: ProjectCard;
   onColor: (color: string) => void;
-  onSettingEdit: (field: SettingsField, text: string) => void;
-  /** "Save" with the edited name; the core trims it and ignores a blank one. */
-  onSave: (name: string) => void;
+  /** Resolves to nothing, or to the text refusing what was typed. */
+  onSettingEdit: (field: SettingsField, text: string) => Promise<string | null>;
+  /** "Save" with the edited name; the core trims it and ignores a blank one. Resolves like onSettingEdit. */
+  onSave: (name: string) => Promise<string | null>;
   onCancel: () => void;
   onDelete: () => void;
 };
@@ -43,6 +45,11 @@ const fields: FieldSpec[] = [
 export function ProjectSettingsForm({ project, onColor, onSettingEdit, onSave, onCancel, onDelete }: Props) {
   const [settings, setSettings] = useState<ProjectSettings | null>(null);
   const [editedName, setEditedName] = useState(project.name);
+  // The refusal of each field's last change, shown beside it until a change is taken.
+  const [refusals, setRefusals] = useState<Partial<Record<SettingsField | "name", string>>>({});
+  const refused = (field: SettingsField | "name") => (refusal: string | null) =>
+    setRefusals((shown) => ({ ...shown, [field]: refusal ?? undefined }));
+  const edit = (field: SettingsField, text: string) => void onSettingEdit(field, text).then(refused(field));
 
   useEffect(() => {
     invoke<ProjectSettings | null>("tracker.projectSettings", { id: project.id }).then(
@@ -68,6 +75,7 @@ export function ProjectSettingsForm({ project, onColor, onSettingEdit, onSave, o
           defaultValue={settings.name}
           onInput={(event) => setEditedName(event.currentTarget.value)}
         />
+        {refusals.name && <FieldMessage text={refusals.name} />}
       </label>
       <div class="ps-field">
         <span class="ps-caption">Project Color</span>
@@ -98,7 +106,7 @@ export function ProjectSettingsForm({ project, onColor, onSettingEdit, onSave, o
                 dir="auto"
                 placeholder={placeholder}
                 defaultValue={settings[field]}
-                onInput={(event) => onSettingEdit(field, event.currentTarget.value)}
+                onInput={(event) => edit(field, event.currentTarget.value)}
               />
             ) : (
               <input
@@ -109,9 +117,10 @@ export function ProjectSettingsForm({ project, onColor, onSettingEdit, onSave, o
                 dir={kind === "number" ? undefined : "auto"}
                 placeholder={placeholder}
                 defaultValue={settings[field]}
-                onInput={(event) => onSettingEdit(field, event.currentTarget.value)}
+                onInput={(event) => edit(field, event.currentTarget.value)}
               />
             )}
+            {refusals[field] && <FieldMessage text={refusals[field]} />}
           </label>
         ))}
       </div>
@@ -123,7 +132,7 @@ export function ProjectSettingsForm({ project, onColor, onSettingEdit, onSave, o
           <button type="button" class="pp-button pp-grey" onClick={onCancel}>
             Cancel
           </button>
-          <button type="button" class="pp-button pp-blue" onClick={() => onSave(editedName)}>
+          <button type="button" class="pp-button pp-blue" onClick={() => void onSave(editedName).then(refused("name"))}>
             Save
           </button>
         </div>

@@ -1,9 +1,12 @@
 import { ModalLayer } from "../../core/view/modal_layer";
+import { FieldMessage } from "./field_message";
 
 type Props = {
   count: number;
   description: string;
   hint: string;
+  /** The core's refusal of the last save, if it refused. */
+  refusal: string | null;
   onDescriptionChange: (text: string) => void;
   onSave: () => void;
   onDelete: () => void;
@@ -30,6 +33,7 @@ export function TimeEntryEditDialog(props: Props) {
         value={props.description}
         onInput={(event) => props.onDescriptionChange(event.currentTarget.value)}
       />
+      {props.refusal !== null && <FieldMessage text={props.refusal} />}
       <p class="entry-hint">{props.hint}</p>
       <div class="entry-actions">
         <button type="button" class="entry-delete" onClick={props.onDelete}>

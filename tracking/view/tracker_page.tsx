@@ -13,15 +13,30 @@ export function TimeTrackerPage(props: { opening?: CallAhead<TrackerState> }) {
   const [opening] = useState(props.opening);
   const [state, setState] = useState<TrackerState | null>(opening?.value ?? null);
 
-  const call = useCallback((method: string, params: Record<string, unknown> = {}) => {
-    invoke<TrackerState>(method, params).then(setState, (error: string) => console.error(`${method} failed:`, error));
-  }, []);
+  // Resolves to nothing, or to the text of a refusal, which the view that asked shows beside its field.
+  const call = useCallback(
+    (method: string, params: Record<string, unknown> = {}): Promise<string | null> =>
+      invoke<TrackerState>(method, params).then(
+        (next) => {
+          setState(next);
+          return null;
+        },
+        (error: string) => {
+          console.error(`${method} failed:`, error);
+          return error;
+        },
+      ),
+    [],
+  );
 
   // Every showing starts afresh: the current week, the stored selection, a new invoice snapshot.
   // A showing asked for ahead takes that answer, even when it came after the first render but before this
   // effect: the state it was drawn with is then the same object, and setting it again draws nothing.
   useEffect(() => {
-    if (!opening) return call("tracker.open");
+    if (!opening) {
+      void call("tracker.open");
+      return;
+    }
     opening.answer.then(setState, (error: string) => console.error("tracker.open failed:", error));
   }, [call, opening]);
 
@@ -43,7 +58,7 @@ export function TimeTrackerPage(props: { opening?: CallAhead<TrackerState> }) {
         },
         (error: string) => {
           console.error("tracker.addProject failed:", error);
-          return false;
+          return error;
         },
       ),
     [],

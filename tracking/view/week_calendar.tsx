@@ -17,7 +17,8 @@ type Props = {
   selectedProject: string | null;
   onWeekNavigate: (step: WeekStep) => void;
   onGoToCurrentWeek: () => void;
-  onSaveCells: (cells: string[], description: string) => void;
+  /** Resolves to nothing, or to the text refusing the description: the dialog then stays open to show it. */
+  onSaveCells: (cells: string[], description: string) => Promise<string | null>;
   onDeleteCells: (cells: string[]) => void;
 };
 
@@ -55,6 +56,7 @@ export const WeekCalendar = memo(function WeekCalendar(props: Props) {
   const cells = useMemo(() => new WeekCells(marks, positionOf), [marks]);
   const [dialogOpen, setDialogOpen] = useState(false);
   const [description, setDescription] = useState("");
+  const [saveRefusal, setSaveRefusal] = useState<string | null>(null);
   const anchor = useRef<number | null>(null);
   const header = useRef<HTMLDivElement>(null);
   const workdayRow = useRef<HTMLDivElement>(null);
@@ -184,14 +186,22 @@ export const WeekCalendar = memo(function WeekCalendar(props: Props) {
 
   // Each of the dialog's buttons ends it the same way: the dialog closes, its text empties, the
   // selection and the anchor go; then the button's own call, if any, gets the cells as the core reads them.
+  const selectedCells = () => marks.selection.map((position) => cellKeyAt(week.days, position));
   const endDialog = (act?: (cells: string[]) => void) => () => {
-    const cells = marks.selection.map((position) => cellKeyAt(week.days, position));
+    const cells = selectedCells();
     setDialogOpen(false);
     setHeldWeek(null);
     setDescription("");
+    setSaveRefusal(null);
     marks.clear();
     anchor.current = null;
     act?.(cells);
+  };
+  // Save ends the dialog only once the core took the description.
+  const save = async () => {
+    const refusal = await props.onSaveCells(selectedCells(), description);
+    if (refusal === null) endDialog()();
+    else setSaveRefusal(refusal);
   };
 
   const projectColors = colorVariables(week.project.color);
@@ -218,7 +228,8 @@ export const WeekCalendar = memo(function WeekCalendar(props: Props) {
           description={description}
           hint={week.dialog.hint}
           onDescriptionChange={setDescription}
-          onSave={endDialog((cells) => props.onSaveCells(cells, description))}
+          refusal={saveRefusal}
+          onSave={() => void save()}
           onDelete={endDialog(props.onDeleteCells)}
           onCancel={endDialog()}
         />

@@ -6,6 +6,7 @@
 
 #include "bench/timing.hpp"
 #include "core/app_model.hpp"
+#include "core/issued_numbers.hpp"
 #include "core/records.hpp"
 #include "core/testing/fakes.hpp"
 #include "core/testing/memory_store.hpp"
@@ -343,7 +344,8 @@ InvoiceDocumentData documentOf(World& w, const InvoicePeriod& period) {
     const InvoiceDraft& draft = w.manager.draft(period);
     const ProjectRecord project(*draft.project);
     const LocalDate today = localDate(w.clock.nowMs());
-    return {.invoiceNumber = nextInvoiceNumber(w.manager.invoices(), invoicePrefixOf(*draft.project), today),
+    return {.invoiceNumber = nextInvoiceNumber(w.manager.invoices(), issuedNumbersOf(w.store),
+                                               invoicePrefixOf(*draft.project), today),
             .invoiceDate = dayText(today),
             .dueDate = dayText(dueDateOf(today)),
             .periodStart = period.periodStart,

@@ -83,9 +83,9 @@ Round measure(const testing::MemoryStore& filled) {
     testing::ScriptedDialogs dialogs;
     testing::MemoryFiles files;
     AppModel model(store, backup, background, console);
-    TimeTracker tracker(model, store, clock, console);
-    LogoStore logos(store, dialogs, files, console);
-    InvoicePdfWriter writer(logos, dialogs, files, console, clock);
+    TimeTracker tracker(model, store, clock, console, dialogs);
+    LogoStore logos(store, dialogs, files, background, console);
+    InvoicePdfWriter writer(logos, dialogs, files, background, console, clock);
     InvoiceManager manager(model, store, backup, writer, dialogs, clock, console);
     MethodTable methods;
     addAppMethods(methods, model);

@@ -4,6 +4,8 @@
 #include "core/records.hpp"
 #include "invoicing/create_invoice_view.hpp"
 
+#include <exception>
+#include <memory>
 #include <utility>
 
 namespace brindle {
@@ -130,44 +132,62 @@ void InvoiceManager::generate(const InvoicePeriod& period, std::function<void(Ge
         return done({std::nullopt, "This project and period cannot be invoiced"});
     }
     generating_ = true;
-    Json invoice = newInvoice(current, period);
-    const ProjectRecord project(*current.project);
-    InvoiceDocumentData data{
-        .invoiceNumber = invoice["invoiceNumber"].get<std::string>(),
-        .invoiceDate = invoice["invoiceDate"].get<std::string>(),
-        .dueDate = invoice["dueDate"].get<std::string>(),
-        .periodStart = period.periodStart,
-        .periodEnd = period.periodEnd,
-        .projectName = std::string(project.name()),
-        .clientName = std::string(project.clientName().value_or("")),
-        .clientAddress = std::string(project.clientAddress().value_or("")),
-        .headerBlock = headerBlock(),
-        .lineItems = current.lineItems,
-        .subtotal = current.totals.subtotal,
-        .deposit = current.totals.deposit,
-        .total = current.totals.total,
+    // Whatever escapes as an exception (memory, a library) ends the generation as any failure does, with
+    // nothing stored: the toolkit's loop, which calls back into this, must never see one.
+    auto finish = std::make_shared<std::function<void(GenerateOutcome)>>(std::move(done));
+    const auto fail = [this, finish](const std::string& error) {
+        generating_ = false;
+        console_.error("Error generating invoice: " + error);
+        dialogs_.message("Error generating invoice: " + (error.empty() ? std::string("Unknown error") : error));
+        (*finish)({std::nullopt, error});
     };
-    auto issue = [this, number = data.invoiceNumber] { return recordIssued(number); };
-    writer_.generatePDF(
-        data,
-        [this, invoice = std::move(invoice), done = std::move(done)](OperationResult result) {
-            generating_ = false;
-            if (!result.success) {
-                const std::string error = result.error.value_or("Unknown error");
-                dialogs_.message("Error generating invoice: " + error);
-                return done({std::nullopt, error});
-            }
-            invoices_->update([&invoice](const Json& list) {
-                Json appended = invoiceList(list);
-                appended.push_back(invoice);
-                return appended;
-            });
-            invoicesChanged();
-            const std::string path = result.filePath.value_or("");
-            dialogs_.message("Invoice generated successfully!\nSaved to: " + path);
-            done({path, {}});
-        },
-        std::move(issue));
+    try {
+        Json invoice = newInvoice(current, period);
+        const ProjectRecord project(*current.project);
+        InvoiceDocumentData data{
+            .invoiceNumber = invoice["invoiceNumber"].get<std::string>(),
+            .invoiceDate = invoice["invoiceDate"].get<std::string>(),
+            .dueDate = invoice["dueDate"].get<std::string>(),
+            .periodStart = period.periodStart,
+            .periodEnd = period.periodEnd,
+            .projectName = std::string(project.name()),
+            .clientName = std::string(project.clientName().value_or("")),
+            .clientAddress = std::string(project.clientAddress().value_or("")),
+            .headerBlock = headerBlock(),
+            .lineItems = current.lineItems,
+            .subtotal = current.totals.subtotal,
+            .deposit = current.totals.deposit,
+            .total = current.totals.total,
+        };
+        auto issue = [this, number = data.invoiceNumber] { return recordIssued(number); };
+        writer_.generatePDF(
+            data,
+            [this, invoice = std::move(invoice), finish, fail](OperationResult result) {
+                if (!result.success) {
+                    generating_ = false;
+                    const std::string error = result.error.value_or("Unknown error");
+                    dialogs_.message("Error generating invoice: " + error);
+                    return (*finish)({std::nullopt, error});
+                }
+                try {
+                    invoices_->update([&invoice](const Json& list) {
+                        Json appended = invoiceList(list);
+                        appended.push_back(invoice);
+                        return appended;
+                    });
+                } catch (const std::exception& failure) {
+                    return fail(failure.what());
+                }
+                generating_ = false;
+                invoicesChanged();
+                const std::string path = result.filePath.value_or("");
+                dialogs_.message("Invoice generated successfully!\nSaved to: " + path);
+                (*finish)({path, {}});
+            },
+            std::move(issue));
+    } catch (const std::exception& failure) {
+        fail(failure.what());
+    }
 }
 
 std::expected<void, std::string> InvoiceManager::recordIssued(std::string_view number) {

@@ -147,6 +147,7 @@ TEST_F(InvoiceManagerTest, AGeneratedInvoiceIsStoredOnlyAfterItsFileWasWritten) 
 
 TEST_F(InvoiceManagerTest, AFailedOrCancelledSaveStoresNothing) {
     files.failures["/locked/W.pdf"] = "failed to write file: Permission denied";
+    files.exceptions["/full/W.pdf"] = "std::bad_alloc";
     const struct {
         DialogResult answer;
         const char* message;
@@ -154,6 +155,7 @@ TEST_F(InvoiceManagerTest, AFailedOrCancelledSaveStoresNothing) {
         {std::optional<std::string>{}, "Error generating invoice: User cancelled save dialog"},
         {std::optional<std::string>("/locked/W.pdf"), "Error generating invoice: failed to write file: Permission denied"},
         {std::unexpected(std::string("dialog failed")), "Error generating invoice: dialog failed"},
+        {std::optional<std::string>("/full/W.pdf"), "Error generating invoice: std::bad_alloc"},
     };
     for (const auto& c : cases) {
         dialogs.messages.clear();

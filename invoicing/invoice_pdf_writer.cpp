@@ -1,5 +1,6 @@
 #include "invoicing/invoice_pdf_writer.hpp"
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <utility>
@@ -38,7 +39,14 @@ void InvoicePdfWriter::drawAndSave(const InvoiceDocument& document, const std::s
         console_.error("Error generating PDF: " + failure);
         report(OperationResult::failed(failure));
     };
-    auto bytes = document.toPdf(clock_.nowMs());
+    // Drawing may run from a worker's answer on the toolkit's loop, which no exception may reach.
+    auto bytes = [&]() -> decltype(document.toPdf(0)) {
+        try {
+            return document.toPdf(clock_.nowMs());
+        } catch (const std::exception& failure) {
+            return std::unexpected(std::string(failure.what()));
+        }
+    }();
     if (!bytes) return fail(done, bytes.error());
 
     SaveDialogOptions options;
@@ -50,10 +58,18 @@ void InvoicePdfWriter::drawAndSave(const InvoiceDocument& document, const std::s
         if (!answer) return fail(done, answer.error());
         if (!*answer) return done(OperationResult::failed("User cancelled save dialog"));
         const std::string& path = **answer;
-        if (beforeWrite) {
-            if (auto ready = beforeWrite(); !ready) return fail(done, ready.error());
-        }
-        if (auto written = files_.writeFile(path, bytes); !written) return fail(done, written.error());
+        // The answer arrives from the toolkit's loop, which no exception may reach.
+        const auto saved = [&]() -> std::expected<void, std::string> {
+            try {
+                if (beforeWrite) {
+                    if (auto ready = beforeWrite(); !ready) return ready;
+                }
+                return files_.writeFile(path, bytes);
+            } catch (const std::exception& failure) {
+                return std::unexpected(std::string(failure.what()));
+            }
+        }();
+        if (!saved) return fail(done, saved.error());
         console_.log("PDF saved successfully to: " + path);
         lastSavedPath_ = path;
         done(OperationResult::succeeded(path));

@@ -107,6 +107,24 @@ bool isDecimalSyntax(std::string_view text) {
     return at == text.size();
 }
 
+// A deposit is money already paid: a negative one would raise what the client owes, and one beyond the
+// range of numbers cannot be deducted. Text that is no number at all still stores 0, as it always has.
+bool isUnusableDeposit(std::string_view text) {
+    std::string_view number = trimmed(text);
+    const bool negative = number.starts_with('-');
+    if (negative || number.starts_with('+')) number.remove_prefix(1);
+    if (number == "Infinity" || number == "NaN") return true;
+    if (!isDecimalSyntax(number)) return false;
+    double value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        // Too large, unless the exponent is negative: then it is too small to be anything but 0.
+        const auto exponent = number.find_first_of("eE");
+        return exponent == std::string_view::npos || number.substr(exponent + 1).front() != '-';
+    }
+    return negative && value > 0;
+}
+
 // Missing, empty text and 0 all show as an empty field; a number that restored data put in a text field shows as the
 // page would write it.
 std::string fieldText(const Json& project, std::string_view field) {
@@ -149,6 +167,7 @@ std::expected<Json, std::string> settingsChange(std::string_view field, std::str
     if (std::ranges::find(kSettingsFields, field) == kSettingsFields.end()) {
         return std::unexpected("invalid args: `field` must be a project settings field");
     }
+    if (field == "deposit" && isUnusableDeposit(text)) return std::unexpected(std::string(kDepositRefusal));
     Json change = Json::object();
     change[std::string(field)] = isNumberField(field) ? Json(readDecimal(text)) : Json(text);
     return change;

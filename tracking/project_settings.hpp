@@ -25,8 +25,11 @@ namespace brindle {
 // decimal number ("12,5", "NaN", "Infinity", "1e999").
 [[nodiscard]] double readDecimal(std::string_view text);
 
+inline constexpr std::string_view kDepositRefusal = "Deposit must be an amount of 0 or more.";
+
 // The one stored member for a typed settings field: the text, or for "rate" and "deposit" the number. Fails for a name
-// that is none of the seven settings fields.
+// that is none of the seven settings fields, and with kDepositRefusal for a negative deposit or one beyond the range
+// of numbers ("-100", "NaN", "Infinity", "1e999").
 [[nodiscard]] std::expected<Json, std::string> settingsChange(std::string_view field, std::string_view text);
 
 // The message beside a typed project field when its text is beyond the field's limit (name, client name and

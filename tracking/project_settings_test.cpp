@@ -58,6 +58,20 @@ TEST(ProjectSettings, SettingsChangesStoreTextsAndNumbers) {
     }
 }
 
+TEST(ProjectSettings, ADepositIsNeverNegativeNorBeyondTheRangeOfNumbers) {
+    for (const char* text : {"-100", "-0.01", " -5 ", "NaN", "Infinity", "-Infinity", "+Infinity", "1e999", "-1e999"}) {
+        const auto refused = settingsChange("deposit", text);
+        ASSERT_FALSE(refused) << text;
+        EXPECT_EQ(refused.error(), "Deposit must be an amount of 0 or more.") << text;
+    }
+    const std::pair<const char*, double> stored[] = {{"12.345", 12.345}, {"0", 0},      {"-0", 0},       {"", 0},
+                                                     {"abc", 0},         {"1e-999", 0}, {"0.125", 0.125}};
+    for (const auto& [text, value] : stored) {
+        EXPECT_EQ(settingsChange("deposit", text), Json({{"deposit", value}})) << text;
+    }
+    EXPECT_EQ(settingsChange("rate", "-40"), Json::parse(R"({"rate":-40.0})")) << "only the deposit is refused";
+}
+
 TEST(ProjectSettings, TheFormShowsMissingEmptyAndZeroAsEmptyFields) {
     const Json project = Json::parse(R"({"id":"1","name":"<b>Site</b>","color":"red","rate":0,"deposit":12.5,
         "clientName":"","clientAddress":"1 Main St\nTown","invoicePrefix":7})");

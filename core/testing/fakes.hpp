@@ -14,6 +14,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -158,7 +159,8 @@ private:
     }
 };
 
-// Whole files in memory. A path listed in `failures` fails with that text.
+// Whole files in memory. A path listed in `failures` fails with that text; one listed in `exceptions`
+// throws it, as a library or a failed allocation would.
 class MemoryFiles final : public Files {
 public:
     std::expected<std::vector<std::uint8_t>, std::string> readFile(const std::string& path) override {
@@ -178,12 +180,14 @@ public:
     }
     std::expected<void, std::string> writeTextFile(const std::string& path, std::string_view text) override {
         if (auto failure = failures.find(path); failure != failures.end()) return std::unexpected(failure->second);
+        if (auto thrown = exceptions.find(path); thrown != exceptions.end()) throw std::runtime_error(thrown->second);
         files[path] = std::string(text);
         return {};
     }
 
     std::map<std::string, std::string> files;
     std::map<std::string, std::string> failures;
+    std::map<std::string, std::string> exceptions;
 
 private:
     static std::string missing(const std::string& path) {

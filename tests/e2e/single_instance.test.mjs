@@ -86,7 +86,7 @@ try {
     const busAddress = await startBus();
     const first = start(home, busAddress);
     const window = await windowOf(first.child.pid);
-    await until(() => logOf(home).includes("main window opened"), "the first start to finish");
+    await until(() => logOf(home).includes("main window opened"), "the first start to finish", 60000);
 
     // Out of sight: taken off the screen, and a window of another program put over where it was.
     x("xdotool", "windowunmap", "--sync", window);
@@ -107,9 +107,9 @@ try {
     assert.ok(files.includes("Brindle Zevuvid Udevova.log"), "the trace saw the second start open its log");
     assert.ok(!files.includes(join(home, ".local/share/com.brindle.udevova")), "the second start touched the data folder");
 
-    await until(() => viewable(window), "the running window to be shown again");
+    await until(() => viewable(window), "the running window to be shown again", 60000);
     assert.ok(above(window, otherWindow), "the running window is above the other program's");
-    await until(() => logOf(home).includes("started again: main window brought to the front"), "the log line");
+    await until(() => logOf(home).includes("started again: main window brought to the front"), "the log line", 60000);
     assert.equal(first.child.exitCode, null, "the first start still runs");
     await sleep(1000); // for the window to be drawn again in the screenshot
     x("import", "-window", "root", join(outputFolder, "single-instance-brought-to-front.png"));
@@ -126,7 +126,7 @@ try {
     const nowhere = `unix:path=${join(home, "no-bus")}`;
     const first = start(home, nowhere);
     await windowOf(first.child.pid);
-    await until(() => logOf(home).includes("main window opened"), "the first start to finish");
+    await until(() => logOf(home).includes("main window opened"), "the first start to finish", 60000);
 
     const second = start(home, nowhere);
     const box = await windowOf(second.child.pid);

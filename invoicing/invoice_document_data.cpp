@@ -1,7 +1,6 @@
 #include "invoicing/invoice_document_data.hpp"
 
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <ctime>
 

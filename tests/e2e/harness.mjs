@@ -388,7 +388,7 @@ export async function withApp(options, scenario) {
 }
 
 export function removeHome(home) {
-  rmSync(home, { recursive: true, force: true });
+  rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
 }
 
 /** Waits in node until `condition` (sync or async) holds, polling every 50 ms. */

@@ -10,15 +10,37 @@ import { assert, fileText, hostBinary, makeHome, outputFolder, removeHome, sleep
 assert.ok(hostBinary, "BRINDLE_E2E_HOST must name the e2e test host");
 const alreadyRunning = "Brindle Zevuvid Udevova is already running with this data folder.";
 const started = []; // every process this test starts, ended by its id at the end
+const busGroups = []; // the process groups of the session buses, each with the services it started
 const xvfb = await startXvfb();
 started.push(xvfb.process);
 const x = (tool, ...args) => execFileSync(tool, args, { env: { ...process.env, DISPLAY: xvfb.display } }).toString();
 
-/** A session bus of this test's own, as a desktop session has one. */
-function startBus() {
+/** The environment of a desktop session whose home is `home`: the program's folders and whatever it starts. */
+const sessionEnv = (home) => ({
+  PATH: process.env.PATH,
+  HOME: home,
+  XDG_DATA_HOME: join(home, ".local/share"),
+  XDG_STATE_HOME: join(home, ".local/state"),
+  XDG_CACHE_HOME: join(home, ".cache"),
+  XDG_CONFIG_HOME: join(home, ".config"),
+  DISPLAY: xvfb.display,
+  GSETTINGS_BACKEND: "memory",
+  NO_AT_BRIDGE: "1",
+});
+
+/**
+ * A session bus of this test's own, as a desktop session has one, living in `home`: the services it starts on
+ * demand (the accessibility bus among them) keep their sockets there, never beside another run's. Its own
+ * process group, so the end of the test stops them with it.
+ */
+function startBus(home) {
   return new Promise((resolve, reject) => {
-    const bus = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], { stdio: ["ignore", "pipe", "ignore"] });
-    started.push(bus);
+    const bus = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], {
+      env: sessionEnv(home),
+      stdio: ["ignore", "pipe", "ignore"],
+      detached: true,
+    });
+    busGroups.push(bus.pid);
     let text = "";
     bus.stdout.on("data", (chunk) => {
       text += chunk.toString();
@@ -32,18 +54,7 @@ function startBus() {
 function start(home, busAddress, wrapper = []) {
   const script = join(home, "dialog-script.json");
   writeFileSync(script, "{}");
-  const env = {
-    PATH: process.env.PATH,
-    HOME: home,
-    XDG_DATA_HOME: join(home, ".local/share"),
-    XDG_STATE_HOME: join(home, ".local/state"),
-    XDG_CACHE_HOME: join(home, ".cache"),
-    XDG_CONFIG_HOME: join(home, ".config"),
-    DISPLAY: xvfb.display,
-    DBUS_SESSION_BUS_ADDRESS: busAddress,
-    GSETTINGS_BACKEND: "memory",
-    NO_AT_BRIDGE: "1",
-  };
+  const env = { ...sessionEnv(home), DBUS_SESSION_BUS_ADDRESS: busAddress };
   const [program, ...args] = [...wrapper, hostBinary, `--dialog-script=${script}`];
   const child = spawn(program, args, { env, stdio: ["ignore", "ignore", "pipe"] });
   started.push(child);
@@ -51,8 +62,42 @@ function start(home, busAddress, wrapper = []) {
   child.stderr.on("data", (chunk) => (run.stderr += chunk.toString()));
   run.ended = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
   /** How it ended, or that it still runs after `ms`. */
-  run.endedWithin = (ms) => Promise.race([run.ended, sleep(ms).then(() => `still running after ${ms} ms`)]);
+  run.endedWithin = (ms) => {
+    let timer;
+    const late = new Promise((resolve) => (timer = setTimeout(() => resolve(`still running after ${ms} ms`), ms)));
+    return Promise.race([run.ended, late]).finally(() => clearTimeout(timer));
+  };
   return run;
+}
+
+/** The ids of the processes `pid` started, and of those they started, while they run. */
+function descendants(pid) {
+  let children = [];
+  try {
+    children = execFileSync("ps", ["-o", "pid=", "--ppid", String(pid)]).toString().split("\n").filter(Boolean).map(Number);
+  } catch {
+    // none: ps ends with status 1
+  }
+  return children.flatMap((child) => [child, ...descendants(child)]);
+}
+
+/**
+ * Ends a started program and waits until its helper processes (the web view's) have ended too, so that none
+ * still writes into its home when the home is removed.
+ */
+async function stop(run) {
+  const helpers = descendants(run.child.pid);
+  run.child.kill("SIGTERM");
+  await run.ended;
+  const running = (pid) => {
+    try {
+      process.kill(pid, 0);
+      return true;
+    } catch {
+      return false;
+    }
+  };
+  await until(() => !helpers.some(running), "the program's helper processes to end", 30000);
 }
 
 const logOf = (home) => fileText(join(home, ".local/state/com.brindle.udevova/Brindle Zevuvid Udevova.log"));
@@ -83,7 +128,7 @@ try {
   // One session: the second start hands over to the first.
   {
     const home = makeHome();
-    const busAddress = await startBus();
+    const busAddress = await startBus(home);
     const first = start(home, busAddress);
     const window = await windowOf(first.child.pid);
     await until(() => logOf(home).includes("main window opened"), "the first start to finish", 60000);
@@ -115,8 +160,7 @@ try {
     x("import", "-window", "root", join(outputFolder, "single-instance-brought-to-front.png"));
 
     other.kill("SIGTERM");
-    first.child.kill("SIGTERM");
-    await first.ended;
+    await stop(first);
     removeHome(home);
   }
 
@@ -140,10 +184,16 @@ try {
     assert.ok(logOf(home).includes(`[brindle::host][ERROR] ${alreadyRunning}\n`), "the refusal is in the log");
     assert.equal(first.child.exitCode, null, "the first start still runs");
 
-    first.child.kill("SIGTERM");
-    await first.ended;
+    await stop(first);
     removeHome(home);
   }
 } finally {
   for (const child of started) if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM");
+  for (const group of busGroups) {
+    try {
+      process.kill(-group, "SIGTERM");
+    } catch {
+      // the group has ended already
+    }
+  }
 }

@@ -1,8 +1,8 @@
 import { render } from "preact";
 import "./console_forward";
-import "./native_dialogs";
-import { App } from "../core/view/app";
-import { startFirstScreen } from "../core/view/first_screen";
+import "../core/view/native_dialogs";
+import { App } from "./app";
+import { startFirstScreen } from "./first_screen";
 
 const first = startFirstScreen();
 first.ready.then(() => render(<App first={first} />, document.getElementById("root")!));

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useState } from "preact/hooks";
-import { invoke } from "../../page/channel";
+import { invoke } from "./channel";
 import { ConfirmDialog } from "./confirm_dialog";
 import { CloseIcon, DownloadIcon, FolderIcon, UploadIcon } from "./icons";
 import { ModalLayer } from "./modal_layer";

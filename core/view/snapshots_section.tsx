@@ -1,5 +1,5 @@
 import { useEffect, useState } from "preact/hooks";
-import { invoke } from "../../page/channel";
+import { invoke } from "./channel";
 import { FolderIcon } from "./icons";
 
 type Info = { folder: string; newest: string | null };

@@ -1,6 +1,6 @@
 import type { ComponentChildren } from "preact";
 import { useLayoutEffect, useRef, useState } from "preact/hooks";
-import { invoke } from "../../page/channel";
+import { invoke } from "../../core/view/channel";
 import type { CreateView, InvoiceSummary, LineItemRow } from "./invoice_api";
 import { Alert, Panel, Section } from "./invoice_panels";
 import { PeriodEntriesTable } from "./period_entries_table";

@@ -1,7 +1,7 @@
 import type { ComponentChildren } from "preact";
 import { useEffect, useState } from "preact/hooks";
 import { TrashIcon } from "../../core/view/icons";
-import { invoke } from "../../page/channel";
+import { invoke } from "../../core/view/channel";
 import type { InvoiceDetails, InvoiceProjectDetails } from "./invoice_api";
 
 type Props = {

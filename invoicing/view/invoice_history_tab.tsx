@@ -10,7 +10,7 @@ import {
   usePagedRows,
   viewOf,
 } from "../../core/view/windowed_rows";
-import { invoke } from "../../page/channel";
+import { invoke } from "../../core/view/channel";
 import { DeleteInvoiceDialog } from "./delete_invoice_dialog";
 import type { HistoryRow, HistoryView, InvoiceDetails } from "./invoice_api";
 import { InvoiceDetailsRow } from "./invoice_details_row";

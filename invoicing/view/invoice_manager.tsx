@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "preact/hooks";
-import { invoke } from "../../page/channel";
+import { invoke } from "../../core/view/channel";
 import { CreateInvoiceTab, type InvoiceForm } from "./create_invoice_tab";
 import type { GenerateOutcome, ManagerOpened } from "./invoice_api";
 import { InvoiceHistoryTab } from "./invoice_history_tab";

@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from "preact/hooks";
 import { TrashIcon, UploadIcon } from "../../core/view/icons";
-import { invoke } from "../../page/channel";
-import { confirm, message } from "../../page/native_dialogs";
+import { invoke } from "../../core/view/channel";
+import { confirm, message } from "../../core/view/native_dialogs";
 import type { LogoState } from "./invoice_api";
 
 const noLogo: LogoState = { hasLogo: false, preview: null };

@@ -1,5 +1,5 @@
 import { useState } from "preact/hooks";
-import { invoke } from "../../page/channel";
+import { invoke } from "../../core/view/channel";
 import { rowWindow, usePagedRows } from "../../core/view/windowed_rows";
 import type { InvoiceForm } from "./create_invoice_tab";
 import type { EntriesPanel, PeriodRow } from "./invoice_api";

@@ -1,4 +1,4 @@
-// Calls the native methods from the page the way page/channel.ts does (a DOM event to the bridge), so a
+// Calls the native methods from the page the way core/view/channel.ts does (a DOM event to the bridge), so a
 // test can start a call that waits for a dialog and read its reply later.
 
 /** Starts `method` in the page; its reply lands under `key`. */

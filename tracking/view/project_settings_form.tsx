@@ -1,5 +1,5 @@
 import { useEffect, useState } from "preact/hooks";
-import { invoke } from "../../page/channel";
+import { invoke } from "../../core/view/channel";
 import { FieldMessage } from "./field_message";
 import { projectColors, shadesOf } from "./project_colors";
 import type { ProjectCard, ProjectSettings, SettingsField } from "./tracker_api";

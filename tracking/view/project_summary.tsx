@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from "preact/hooks";
-import { invoke } from "../../page/channel";
+import { invoke } from "../../core/view/channel";
 import { ModalFrame } from "../../core/view/modal_frame";
 import { rowWindow, scrollingAncestor, usePagedRows } from "../../core/view/windowed_rows";
 import { SpacerRow, WidestRow } from "../../core/view/windowed_table";

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useState } from "preact/hooks";
-import { type CallAhead, invoke } from "../../page/channel";
+import { type CallAhead, invoke } from "../../core/view/channel";
 import { ProjectPanel } from "./project_panel";
 import type { AddedProject, SettingsField, TrackerState, WeekStep } from "./tracker_api";
 import { WeekCalendar } from "./week_calendar";

@@ -1,5 +1,5 @@
-import { type CallAhead, callAhead, invoke } from "../../page/channel";
-import type { TrackerState } from "../../tracking/view/tracker_api";
+import { type CallAhead, callAhead, invoke } from "../core/view/channel";
+import type { TrackerState } from "../tracking/view/tracker_api";
 
 /**
  * The page's first calls, sent as its script starts rather than from the effects of a first render: the

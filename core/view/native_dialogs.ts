@@ -1,4 +1,4 @@
-// The native message box and confirmation. Importing this module (main.tsx does, so it happens at every
+// The native message box and confirmation. Importing this module (`page/main.tsx` does, so it happens at every
 // page load) replaces window.alert with the message box, which returns at once, and window.confirm with
 // the confirmation, which returns a Promise<boolean> that callers must await.
 //

@@ -1,10 +1,10 @@
 import { useCallback, useEffect, useState } from "preact/hooks";
-import { invoke } from "../../page/channel";
-import { InvoiceManager } from "../../invoicing/view/invoice_manager";
-import { TimeTrackerPage } from "../../tracking/view/tracker_page";
-import { DisclaimerDialog } from "./disclaimer_dialog";
+import { invoke } from "../core/view/channel";
+import { DisclaimerDialog } from "../core/view/disclaimer_dialog";
+import { NavigationBar, type Tab } from "../core/view/navigation_bar";
+import { InvoiceManager } from "../invoicing/view/invoice_manager";
+import { TimeTrackerPage } from "../tracking/view/tracker_page";
 import type { FirstScreen } from "./first_screen";
-import { NavigationBar, type Tab } from "./navigation_bar";
 
 const logFailure = (method: string) => (error: string) => console.error(`${method} failed:`, error);
 

@@ -69,7 +69,8 @@ TEST(RecordList, AStoredListKeepsEveryRecordsTextByteForByte) {
         {R"([ "a \"],\" b" , 7 ,null, [[]] ,{"k":"}\\"}])",
          {R"("a \"],\" b")", "7", "null", "[[]]", R"({"k":"}\\"})"}},
         // Text that is not UTF-8 is written anew, as it reads.
-        {"[{\"name\":\"caf\xE9\"}, {\"name\":\"caf\xC3\xA9\"}]", {"{\"name\":\"caf\uFFFD\"}", "{\"name\":\"caf\xC3\xA9\"}"}},
+        {"[{\"name\":\"caf\xE9\"}, {\"name\":\"caf\xC3\xA9\"}]",
+         {"{\"name\":\"caf\uFFFD\"}", "{\"name\":\"caf\xC3\xA9\"}"}},
     };
     for (const auto& c : cases) {
         const auto read = readStoredList(c.stored);

@@ -27,12 +27,7 @@ Names namesOf(CsvExportKind kind) {
 
 CsvExports::CsvExports(AppModel& model, Dialogs& dialogs, Files& files, Background& background, const Clock& clock,
                        Console& console)
-    : model_(model),
-      dialogs_(dialogs),
-      files_(files),
-      background_(background),
-      clock_(clock),
-      console_(console) {}
+    : model_(model), dialogs_(dialogs), files_(files), background_(background), clock_(clock), console_(console) {}
 
 void CsvExports::run(CsvExportKind kind, std::function<void(CsvExportOutcome)> done) {
     const auto names = namesOf(kind);

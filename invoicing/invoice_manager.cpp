@@ -11,8 +11,8 @@
 
 namespace brindle {
 
-InvoiceManager::InvoiceManager(AppModel& model, KeyValueStore& store, BackupScheduler& backup,
-                               InvoicePdfWriter& writer, Dialogs& dialogs, const Clock& clock, Console& console)
+InvoiceManager::InvoiceManager(AppModel& model, KeyValueStore& store, BackupScheduler& backup, InvoicePdfWriter& writer,
+                               Dialogs& dialogs, const Clock& clock, Console& console)
     : model_(model),
       store_(store),
       backup_(backup),
@@ -106,9 +106,8 @@ Json InvoiceManager::newInvoice(const InvoiceDraft& draft, const InvoicePeriod& 
     return {
         {"id", std::to_string(now)},
         {"projectId", ProjectRecord(*draft.project).id()},
-        {"invoiceNumber",
-         nextInvoiceNumber(invoices(), issuedNumbersOf(store_, model_.invoices()), invoicePrefixOf(*draft.project),
-                           invoiceDate)},
+        {"invoiceNumber", nextInvoiceNumber(invoices(), issuedNumbersOf(store_, model_.invoices()),
+                                            invoicePrefixOf(*draft.project), invoiceDate)},
         {"invoiceDate", dayText(invoiceDate)},
         {"dueDate", dayText(dueDateOf(invoiceDate))},
         {"periodStart", period.periodStart},
@@ -187,7 +186,7 @@ void InvoiceManager::generate(const InvoicePeriod& period, std::function<void(Ge
 }
 
 std::expected<void, std::string> InvoiceManager::recordIssued(std::string_view number) {
-    // Read afresh: a restore while the dialog was open may have brought in numbers issued elsewhere.
+    // The record is read afresh: a restore while the dialog was open may have brought in numbers issued elsewhere.
     IssuedNumbers issued = issuedNumbersOf(store_, model_.invoices());
     if (!issued.raiseByNumber(number)) {
         return std::unexpected("Invoice number " + std::string(number) +

@@ -123,7 +123,7 @@ int run() {
     testing::InlineBackground loading;
     AppModel model(store, backup, loading, console);
     model.load();
-    CsvExports exports(model, store, dialogs, files, background, clock, console);
+    CsvExports exports(model, dialogs, files, background, clock, console);
     const auto snapshot = *store.snapshotReader()();
 
     Figures whole, mainThread, sameBytes, backupFile;

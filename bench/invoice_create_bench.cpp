@@ -344,7 +344,7 @@ InvoiceDocumentData documentOf(World& w, const InvoicePeriod& period) {
     const InvoiceDraft& draft = w.manager.draft(period);
     const ProjectRecord project(*draft.project);
     const LocalDate today = localDate(w.clock.nowMs());
-    return {.invoiceNumber = nextInvoiceNumber(w.manager.invoices(), issuedNumbersOf(w.store),
+    return {.invoiceNumber = nextInvoiceNumber(w.manager.invoices(), issuedNumbersOf(w.store, w.model.invoices()),
                                                invoicePrefixOf(*draft.project), today),
             .invoiceDate = dayText(today),
             .dueDate = dayText(dueDateOf(today)),

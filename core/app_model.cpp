@@ -1,6 +1,7 @@
 #include "core/app_model.hpp"
 
 #include "core/records.hpp"
+#include "core/stored_value.hpp"
 
 #include <utility>
 
@@ -76,6 +77,7 @@ void AppModel::loaded(Loading& loading) {
     projects_ = read(*loading.projects, keys::projects, seedProjects());
     timeEntries_ = read(*loading.timeEntries, keys::timeEntries, {});
     ++timeEntriesVersion_;
+    (void)readInvoices();  // a store that cannot be read leaves the invoices shown; readers that tell of it ask again
     loading_.reset();
     for (const auto& prepared : loading.prepared) prepared();
     // Nobody joined the load ahead: the page's first load is still to come and takes these lists.
@@ -133,6 +135,42 @@ KeyValueStore::Result<void> AppModel::replace(HeldList& list, RecordList records
     if (!allStorable(records)) return std::unexpected(kTooDeepToStore);
     list = {std::move(records), false, true};
     writeUnsaved();
+    return {};
+}
+
+KeyValueStore::Result<void> AppModel::readInvoices() {
+    auto text = store_.get(keys::invoices);
+    if (!text) {
+        invoices_.storedText.reset();
+        return std::unexpected(text.error());
+    }
+    std::string stored = std::move(*text).value_or("");
+    if (stored == invoices_.storedText) return {};
+    RecordList records;
+    if (!stored.empty()) {
+        if (auto read = readStoredList(stored); !read) {
+            console_.error(readFailureText(keys::invoices, read.error()));
+            // Whether the store keeps it or not, nothing writes over it before the user changes the list.
+            store_.keepUnreadable(keys::invoices, stored, Unreadable::Whole);
+        } else if (*read) {
+            records = std::move(**read);
+        }
+    }
+    invoices_ = {std::move(records), std::move(stored), invoices_.version + 1};
+    return {};
+}
+
+KeyValueStore::Result<void> AppModel::setInvoices(RecordList invoices) {
+    if (!allStorable(invoices)) return std::unexpected(kTooDeepToStore);
+    invoices_.records = std::move(invoices);
+    ++invoices_.version;
+    if (const auto stored = store_.setList(keys::invoices, invoices_.records); !stored) {
+        console_.error(writeFailureText(keys::invoices, stored.error()));
+        invoices_.storedText.reset();
+        return {};
+    }
+    invoices_.storedText = listText(invoices_.records);
+    backup_.syncLocalStorageToFile();
     return {};
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The application's root state: the project list and the time-entry list, owned here for the whole
-// run. Every new list is stored at once (then a backup is scheduled); views build new lists and hand
-// them in, and never change a list in place.
+// The application's root state: the project list, the time-entry list and the invoice list, owned here
+// for the whole run. Every new list is stored at once (then a backup is scheduled); views build new lists
+// and hand them in, and never change a list in place.
 
 #include "core/backup_scheduler.hpp"
 #include "core/key_value_store.hpp"
@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace brindle {
@@ -57,6 +58,22 @@ public:
     // what changed, not what the list holds, here and in the store.
     KeyValueStore::Result<void> changeTimeEntries(std::span<const Record* const> removed, RecordList added);
 
+    // The invoice list: read with each load, after the other two (it is short, so on this thread), and again
+    // when asked while the store holds another text than the one last read or written; the views that show
+    // invoices ask as they open, and the export asks before it takes them.
+    [[nodiscard]] const RecordList& invoices() const { return invoices_.records; }
+    // Changes whenever the invoice list is read anew or replaced.
+    [[nodiscard]] std::uint64_t invoicesVersion() const { return invoices_.version; }
+    // A text that does not read gives no invoices, once it was handed to the store to keep and told on the
+    // console; JSON that is no list gives none either. A store that cannot be read leaves the list as it was,
+    // and its failure is the answer.
+    KeyValueStore::Result<void> readInvoices();
+    // Takes the whole new list and stores it; a record taken over from the list shown keeps its stored text
+    // byte for byte. A list with a record nested too deep to read back is refused (kTooDeepToStore) and the
+    // list shown stays. A failed write goes to the console and keeps the new list shown until the store is
+    // read again.
+    KeyValueStore::Result<void> setInvoices(RecordList invoices);
+
     // "Agree": stores the acceptance and schedules a backup; the dialog closes whatever happened.
     void acceptDisclaimer();
 
@@ -69,6 +86,13 @@ private:
         bool held = false;
         // Not stored as it stands: written with the next write of either list.
         bool unsaved = false;
+    };
+    struct InvoiceList {
+        RecordList records;
+        // The stored text the records stand for: none before the first read and after a failed read or write,
+        // so that the next read takes the store's.
+        std::optional<std::string> storedText;
+        std::uint64_t version = 0;
     };
     struct Loading;
     HeldList read(KeyValueStore::ListLoad& load, std::string_view key, RecordList fallback);
@@ -91,6 +115,7 @@ private:
     HeldList projects_;
     HeldList timeEntries_;
     std::uint64_t timeEntriesVersion_ = 0;
+    InvoiceList invoices_;
 };
 
 }  // namespace brindle

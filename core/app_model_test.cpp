@@ -2,6 +2,7 @@
 
 #include "core/records.hpp"
 #include "core/sqlite_store.hpp"
+#include "core/stored_value.hpp"
 #include "core/testing/fakes.hpp"
 #include "core/testing/memory_store.hpp"
 #include "core/testing/nested_json.hpp"
@@ -307,6 +308,80 @@ TEST(AppModelLoading, ListsAreReadOnAWorkerAndALoadAheadServesThePagesFirstLoad)
     EXPECT_EQ(loaded, 4);
     EXPECT_EQ(entries(), restored);
     EXPECT_EQ(store.get(keys::timeEntries).value(), restored);  // written back
+}
+
+// The invoice list is parsed once for each stored text: reading it again costs a look at the text while it stays.
+TEST_F(AppModelTest, TheInvoiceListIsReadAgainOnlyWhenItsStoredTextChanged) {
+    store.set(keys::invoices, R"([{"id":"1","status":"sent"}])");
+    model.load();
+    ASSERT_EQ(model.invoices().size(), 1u);
+    const RecordPtr first = model.invoices()[0];
+    const auto version = model.invoicesVersion();
+    ASSERT_TRUE(model.readInvoices());
+    EXPECT_EQ(model.invoices(), RecordList{first});
+    EXPECT_EQ(model.invoicesVersion(), version);
+
+    // Unreadable text gives no invoices and is handed over to keep, once for that text.
+    store.set(keys::invoices, "not json");
+    ASSERT_TRUE(model.readInvoices());
+    ASSERT_TRUE(model.readInvoices());
+    EXPECT_TRUE(model.invoices().empty());
+    const std::string unreadable = readFailureText(keys::invoices, parseJson("not json").error());
+    EXPECT_EQ(console.texts(), std::vector<std::string>{unreadable});
+    using Kept = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(store.kept, (Kept{{std::string(keys::invoices), "not json"}}));
+
+    // A store that cannot be read leaves the list shown; the next read takes the store's text again.
+    store.set(keys::invoices, R"([{"id":"2"}])");
+    ASSERT_TRUE(model.readInvoices());
+    store.failReads = "disk I/O error";
+    EXPECT_EQ(model.readInvoices(), std::unexpected(std::string("disk I/O error")));
+    EXPECT_EQ(listText(model.invoices()), R"([{"id":"2"}])");
+    store.failReads.reset();
+
+    // A failed write keeps the new list shown until the store is read again.
+    const int requests = backup.requests;
+    store.failWrites[std::string(keys::invoices)] = "disk full";
+    ASSERT_TRUE(model.setInvoices({makeRecord(Json{{"id", "3"}})}));
+    EXPECT_EQ(listText(model.invoices()), R"([{"id":"3"}])");
+    EXPECT_EQ(console.texts().back(), writeFailureText(keys::invoices, "disk full"));
+    EXPECT_EQ(backup.requests, requests);
+    ASSERT_TRUE(model.readInvoices());
+    EXPECT_EQ(listText(model.invoices()), R"([{"id":"2"}])");
+}
+
+// In the SQLite store, a list that a restore left as one text becomes rows that keep every untouched record's text.
+TEST(AppModelInvoices, AChangedListKeepsTheTextOfUntouchedInvoicesInTheStoreOfRecord) {
+    const auto folder = std::filesystem::temp_directory_path() / ("app_model_invoices_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string huge = R"({"id":"1","total":1e999})";
+    const std::string wide = R"({"id":"2","total":123456789012345678901234567890123456789})";
+    const std::string tiny = R"({ "total" : 1e-400 , "id":"3"})";
+    {
+        auto store = SqliteStore::open(folder / "store.sqlite").value();
+        ASSERT_TRUE(store->set(keys::invoices, "[" + huge + R"(,{"id":"gone"},)" + wide + " , " + tiny +
+                                                   R"(,{"id":"5","status":"sent"}])"));
+        RecordingBackupScheduler backup;
+        RecordingConsole console;
+        testing::InlineBackground background;
+        AppModel model{*store, backup, background, console};
+        model.load();
+        RecordList list = model.invoices();
+        ASSERT_EQ(list.size(), 5u);
+        list[4] = makeRecord(Json{{"id", "5"}, {"status", "paid"}});
+        ASSERT_TRUE(model.setInvoices(list));
+        list.erase(list.begin() + 1);
+        ASSERT_TRUE(model.setInvoices(list));
+        list.push_back(makeRecord(Json{{"id", "6"}}));
+        ASSERT_TRUE(model.setInvoices(list));
+        EXPECT_TRUE(console.lines.empty());
+        EXPECT_EQ(backup.requests, 3);
+    }
+    auto reopened = SqliteStore::open(folder / "store.sqlite").value();
+    EXPECT_EQ(reopened->get(keys::invoices).value(),
+              "[" + huge + "," + wide + "," + tiny + R"(,{"id":"5","status":"paid"},{"id":"6"}])");
+    std::filesystem::remove_all(folder);
 }
 
 // A preparation sees the entries on the thread that read them, and what it leaves runs before the waiting.

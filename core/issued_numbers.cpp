@@ -90,12 +90,10 @@ std::string IssuedNumbers::text() const {
     return toJsonText(record_);
 }
 
-IssuedNumbers issuedNumbersOf(KeyValueStore& store) {
+IssuedNumbers issuedNumbersOf(KeyValueStore& store, const RecordList& invoices) {
     const auto stored = store.get(keys::issuedNumbers);
     IssuedNumbers issued(stored && *stored ? std::optional<std::string_view>(**stored) : std::nullopt);
-    if (const auto invoices = store.getList(keys::invoices); invoices && *invoices) {
-        for (const auto& invoice : **invoices) issued.raiseByNumber(InvoiceRecord(invoice->json()).invoiceNumber());
-    }
+    for (const auto& invoice : invoices) issued.raiseByNumber(InvoiceRecord(invoice->json()).invoiceNumber());
     return issued;
 }
 
@@ -106,7 +104,9 @@ void keepIssuedNumbers(KeyValueStore& current, KeyValueStore::Entries& restored)
     if (invoices != restored.end()) {
         if (const auto list = parseJson(invoices->second)) issued.raiseByInvoices(*list);
     }
-    if (!issued.raiseBy(issuedNumbersOf(current))) return;
+    const auto held = current.getList(keys::invoices);
+    const RecordList none;
+    if (!issued.raiseBy(issuedNumbersOf(current, held && *held ? **held : none))) return;
     if (record == restored.end()) {
         restored.emplace_back(std::string(keys::issuedNumbers), issued.text());
     } else {

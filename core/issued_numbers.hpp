@@ -51,8 +51,8 @@ private:
     Json record_ = Json::object();
 };
 
-// What the store has issued: its record raised by its invoice list.
-[[nodiscard]] IssuedNumbers issuedNumbersOf(KeyValueStore& store);
+// What has been issued: the store's record raised by the invoice list.
+[[nodiscard]] IssuedNumbers issuedNumbersOf(KeyValueStore& store, const RecordList& invoices);
 
 // A restore replaces the store with `restored`. So that an older backup cannot make an issued number free
 // again, the record among them is raised to what `current` has issued; it is left as it is when it covers

@@ -1,5 +1,7 @@
 #include "core/record_list.hpp"
 
+#include "core/utf8.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -10,6 +12,46 @@ namespace {
 std::uint64_t nextSerial() {
     static std::atomic<std::uint64_t> made{0};
     return made.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The text of each element of a JSON array text that is known to read, without the space around it.
+std::vector<std::string_view> elementTexts(std::string_view array) {
+    std::vector<std::string_view> elements;
+    std::size_t depth = 0;  // open arrays and objects, the list's own included
+    bool inString = false;
+    std::optional<std::size_t> start;  // of the element being read
+    std::size_t end = 0;               // just after its last character so far
+    for (std::size_t i = 0; i < array.size(); ++i) {
+        const char c = array[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+                end = i + 1;
+            }
+            continue;
+        }
+        if (isJsonSpace(c)) continue;
+        if (depth == 1 && (c == ',' || c == ']')) {
+            if (start) elements.push_back(array.substr(*start, end - *start));
+            start.reset();
+            if (c == ']') depth = 0;
+            continue;
+        }
+        if (depth == 1 && !start) start = i;
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+        end = i + 1;
+    }
+    return elements;
 }
 
 }  // namespace
@@ -98,6 +140,27 @@ std::optional<RecordList> parseRecordList(std::string_view text) {
     RecordList list;
     list.reserve(parsed->size());
     for (auto& element : parsed->get_ref<Json::array_t&>()) list.push_back(makeRecord(std::move(element)));
+    return list;
+}
+
+std::expected<std::optional<RecordList>, std::string> readStoredList(std::string_view text) {
+    auto parsed = parseJson(text);
+    if (!parsed) return std::unexpected(parsed.error());
+    if (!parsed->is_array()) return std::optional<RecordList>{};
+    auto& values = parsed->get_ref<Json::array_t&>();
+    const auto texts = elementTexts(text);
+    RecordList list;
+    list.reserve(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        std::string own(texts[i]);
+        if (decodeUtf8Lossy(own) != own) {
+            list.push_back(makeRecord(std::move(values[i])));
+        } else if (isFlatObject(own)) {
+            list.push_back(std::make_shared<const Record>(Record::TextKey{}, std::move(own), std::nullopt));
+        } else {
+            list.push_back(std::make_shared<const Record>(Record::TextKey{}, std::move(own), std::move(values[i])));
+        }
+    }
     return list;
 }
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,7 @@ public:
     // Only readRecord makes a record of text it did not write itself.
     class TextKey {
         friend RecordPtr readRecord(std::string text);
+        friend std::expected<std::optional<std::vector<RecordPtr>>, std::string> readStoredList(std::string_view text);
         TextKey() = default;
     };
 
@@ -103,5 +105,11 @@ void eraseAt(std::vector<T>& list, std::span<const std::size_t> positions) {
 
 // Nothing when the text is not JSON or not an array. Elements of any kind become records as they are.
 std::optional<RecordList> parseRecordList(std::string_view text);
+
+// The list a stored JSON text holds, every record keeping its own text byte for byte (only the space between
+// records goes), so that storing the list again leaves the records nobody changed as they were. A record
+// whose text is not valid UTF-8 is written anew, so that its text and its value agree. The reader's failure
+// when the text is not JSON; nothing when it is JSON but no array.
+std::expected<std::optional<RecordList>, std::string> readStoredList(std::string_view text);
 
 }  // namespace brindle

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace brindle {
@@ -49,6 +50,41 @@ TEST(RecordList, ErasingAtPositionsKeepsTheOthersInOrder) {
         eraseAt(list, positions);
         EXPECT_EQ(list, left);
     }
+}
+
+// Each record keeps its text as stored, whatever JSON.parse and JSON.stringify would make of it; only the
+// space between records goes.
+TEST(RecordList, AStoredListKeepsEveryRecordsTextByteForByte) {
+    struct Case {
+        std::string stored;
+        std::vector<std::string> texts;
+    };
+    const std::string oddSpacing = "{ \"b\" : [ 1 ,2 ],\n\t\"a\":\"x\" }";
+    const Case cases[] = {
+        {"[]", {}},
+        {" [\n] ", {}},
+        {R"([{"total":1e999},{"total":123456789012345678901234567890123456789},{"total":1e-400}])",
+         {R"({"total":1e999})", R"({"total":123456789012345678901234567890123456789})", R"({"total":1e-400})"}},
+        {"[ " + oddSpacing + " ,\r\n" + oddSpacing + "]", {oddSpacing, oddSpacing}},
+        {R"([ "a \"],\" b" , 7 ,null, [[]] ,{"k":"}\\"}])",
+         {R"("a \"],\" b")", "7", "null", "[[]]", R"({"k":"}\\"})"}},
+        // Text that is not UTF-8 is written anew, as it reads.
+        {"[{\"name\":\"caf\xE9\"}, {\"name\":\"caf\xC3\xA9\"}]",
+         {"{\"name\":\"caf\uFFFD\"}", "{\"name\":\"caf\xC3\xA9\"}"}},
+    };
+    for (const auto& c : cases) {
+        const auto read = readStoredList(c.stored);
+        ASSERT_TRUE(read && *read) << c.stored;
+        std::vector<std::string> texts;
+        for (const auto& record : **read) texts.push_back(record->text());
+        EXPECT_EQ(texts, c.texts) << c.stored;
+        for (const auto& record : **read) EXPECT_EQ(record->json(), parseJson(record->text()).value()) << c.stored;
+    }
+
+    EXPECT_FALSE(readStoredList("[1,]"));
+    const auto noList = readStoredList("{\"a\":[1]}");
+    ASSERT_TRUE(noList);
+    EXPECT_FALSE(*noList);
 }
 
 }  // namespace

@@ -4,6 +4,14 @@
 
 namespace brindle {
 
+std::string readFailureText(std::string_view key, std::string_view error) {
+    return "Error reading localStorage key \"" + std::string(key) + "\": " + std::string(error);
+}
+
+std::string writeFailureText(std::string_view key, std::string_view error) {
+    return "Error setting localStorage key \"" + std::string(key) + "\": " + std::string(error);
+}
+
 StoredValue::StoredValue(KeyValueStore& store, BackupScheduler& backup, Console& console, std::string key,
                          Json fallback)
     : store_(store), backup_(backup), console_(console), key_(std::move(key)), value_(std::move(fallback)) {
@@ -24,14 +32,14 @@ StoredValue::StoredValue(KeyValueStore& store, BackupScheduler& backup, Console&
 }
 
 void StoredValue::readFailed(const std::string& error) {
-    console_.error("Error reading localStorage key \"" + key_ + "\": " + error);
+    console_.error(readFailureText(key_, error));
 }
 
 KeyValueStore::Result<void> StoredValue::update(Json value) {
     if (!withinJsonDepth(value)) return std::unexpected(kTooDeepToStore);
     value_ = std::move(value);
     if (const auto stored = store_.set(key_, toJsonText(value_)); !stored) {
-        console_.error("Error setting localStorage key \"" + key_ + "\": " + stored.error());
+        console_.error(writeFailureText(key_, stored.error()));
         return {};
     }
     backup_.syncLocalStorageToFile();

@@ -10,8 +10,13 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace brindle {
+
+// The console's texts for a stored value that cannot be read, or written.
+[[nodiscard]] std::string readFailureText(std::string_view key, std::string_view error);
+[[nodiscard]] std::string writeFailureText(std::string_view key, std::string_view error);
 
 class StoredValue {
 public:

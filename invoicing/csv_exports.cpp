@@ -1,8 +1,6 @@
 #include "invoicing/csv_exports.hpp"
 
 #include "core/calendar.hpp"
-#include "core/json_text.hpp"
-#include "core/records.hpp"
 #include "invoicing/csv_export.hpp"
 #include "invoicing/invoice_calculation.hpp"
 
@@ -27,15 +25,9 @@ Names namesOf(CsvExportKind kind) {
 
 }  // namespace
 
-CsvExports::CsvExports(AppModel& model, KeyValueStore& store, Dialogs& dialogs, Files& files,
-                       Background& background, const Clock& clock, Console& console)
-    : model_(model),
-      store_(store),
-      dialogs_(dialogs),
-      files_(files),
-      background_(background),
-      clock_(clock),
-      console_(console) {}
+CsvExports::CsvExports(AppModel& model, Dialogs& dialogs, Files& files, Background& background, const Clock& clock,
+                       Console& console)
+    : model_(model), dialogs_(dialogs), files_(files), background_(background), clock_(clock), console_(console) {}
 
 void CsvExports::run(CsvExportKind kind, std::function<void(CsvExportOutcome)> done) {
     const auto names = namesOf(kind);
@@ -57,31 +49,28 @@ void CsvExports::run(CsvExportKind kind, std::function<void(CsvExportOutcome)> d
 }
 
 void CsvExports::write(CsvExportKind kind, std::string path, const std::function<void(CsvExportOutcome)>& done) {
-    // Only the invoice list's text is read here; it is parsed on the worker with the rest.
-    const auto invoicesText = store_.get(keys::invoices);
-    if (!invoicesText) return fail(kind, invoicesText.error(), done);
+    if (const auto read = model_.readInvoices(); !read) return fail(kind, read.error(), done);
 
     struct Work {
         RecordList projects;
         RecordList entries;
-        std::string invoicesText;
+        RecordList invoices;
         std::size_t rows = 0;
         std::expected<void, std::string> written;
     };
     auto work = std::make_shared<Work>();
     work->projects = model_.projects();
     if (kind == CsvExportKind::TimeEntries) work->entries = model_.timeEntries();
-    work->invoicesText = invoicesText->value_or("");
+    work->invoices = model_.invoices();
     lastPath_ = path;
 
     background_.run(
         [&files = files_, kind, path, work] {
-            // An invoice list that does not read is shown as none by the invoice manager; so it is here.
-            const Json invoices = parseJson(work->invoicesText).value_or(Json::array());
+            const Json invoices = invoiceListOf(work->invoices);
             const std::string text = kind == CsvExportKind::TimeEntries
                                          ? timeEntriesCsv(work->projects, work->entries, invoices)
                                          : invoicesCsv(work->projects, invoices);
-            work->rows = kind == CsvExportKind::TimeEntries ? work->entries.size() : invoiceList(invoices).size();
+            work->rows = kind == CsvExportKind::TimeEntries ? work->entries.size() : work->invoices.size();
             work->written = files.writeFile(
                 path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
         },

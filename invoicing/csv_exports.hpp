@@ -1,11 +1,10 @@
 #pragma once
 // The two CSV exports as the user runs them, from the File menu or the settings dialog: the save dialog
 // asks where, the file is built and written on a worker, and a message box tells how it went. The lists
-// are taken as they are when the path is chosen; records never change, so the worker reads them safely
-// while the user goes on working.
+// are taken from the application model as they are when the path is chosen; records never change, so the
+// worker reads them safely while the user goes on working.
 
 #include "core/app_model.hpp"
-#include "core/key_value_store.hpp"
 #include "core/platform.hpp"
 
 #include <cstddef>
@@ -27,10 +26,10 @@ struct CsvExportOutcome {
 
 class CsvExports {
 public:
-    // The services must outlive this. Invoices are read from the store, where the invoice manager writes
-    // each change at once: it is right also after a restore, which the manager reads only when shown again.
-    CsvExports(AppModel& model, KeyValueStore& store, Dialogs& dialogs, Files& files, Background& background,
-               const Clock& clock, Console& console);
+    // The services must outlive this. The model reads its invoices again first when their stored text
+    // changed; an invoice list the store cannot give fails the export.
+    CsvExports(AppModel& model, Dialogs& dialogs, Files& files, Background& background, const Clock& clock,
+               Console& console);
 
     // `done` runs on the main thread once the export has ended, after the user was told the outcome.
     void run(CsvExportKind kind, std::function<void(CsvExportOutcome)> done);
@@ -40,7 +39,6 @@ private:
     void fail(CsvExportKind kind, std::string error, const std::function<void(CsvExportOutcome)>& done);
 
     AppModel& model_;
-    KeyValueStore& store_;
     Dialogs& dialogs_;
     Files& files_;
     Background& background_;

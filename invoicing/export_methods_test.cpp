@@ -47,7 +47,7 @@ struct ExportMethodsTest : ::testing::Test {
     testing::ManualBackground background;
     testing::ManualBackground loading;
     AppModel model{store, backup, loading, console};
-    CsvExports exports{model, store, dialogs, files, background, clock, console};
+    CsvExports exports{model, dialogs, files, background, clock, console};
     MethodTable methods;
 };
 

@@ -30,6 +30,14 @@ const Json& invoiceList(const Json& stored) {
     return stored.is_array() ? stored : empty;
 }
 
+Json invoiceListOf(const RecordList& invoices) {
+    Json list = Json::array();
+    auto& values = list.get_ref<Json::array_t&>();
+    values.reserve(invoices.size());
+    for (const auto& invoice : invoices) values.push_back(invoice->json());
+    return list;
+}
+
 bool isCompleteProject(const Json& project) {
     const ProjectRecord fields(project);
     const auto rate = fields.rate();

@@ -20,6 +20,8 @@ namespace brindle {
 
 // The stored invoice list, or an empty one when the stored value is no array.
 [[nodiscard]] const Json& invoiceList(const Json& stored);
+// The records' values as one list, for the rules below, which read the list as a whole.
+[[nodiscard]] Json invoiceListOf(const RecordList& invoices);
 
 // Rate present and not 0, client name and client address present and not empty (blanks count).
 [[nodiscard]] bool isCompleteProject(const Json& project);

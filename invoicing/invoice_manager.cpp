@@ -4,14 +4,15 @@
 #include "core/records.hpp"
 #include "invoicing/create_invoice_view.hpp"
 
+#include <cstddef>
 #include <exception>
 #include <memory>
 #include <utility>
 
 namespace brindle {
 
-InvoiceManager::InvoiceManager(const AppModel& model, KeyValueStore& store, BackupScheduler& backup,
-                               InvoicePdfWriter& writer, Dialogs& dialogs, const Clock& clock, Console& console)
+InvoiceManager::InvoiceManager(AppModel& model, KeyValueStore& store, BackupScheduler& backup, InvoicePdfWriter& writer,
+                               Dialogs& dialogs, const Clock& clock, Console& console)
     : model_(model),
       store_(store),
       backup_(backup),
@@ -23,9 +24,8 @@ InvoiceManager::InvoiceManager(const AppModel& model, KeyValueStore& store, Back
 }
 
 void InvoiceManager::open() {
-    invoices_.emplace(store_, backup_, console_, std::string(keys::invoices), Json::array());
+    if (const auto read = model_.readInvoices(); !read) console_.error(readFailureText(keys::invoices, read.error()));
     headerBlock_.emplace(store_, backup_, console_, std::string(keys::headerBlock), Json(""));
-    invoicesChanged();
 }
 
 std::string InvoiceManager::today() const {
@@ -33,8 +33,11 @@ std::string InvoiceManager::today() const {
 }
 
 const Json& InvoiceManager::invoices() const {
-    static const Json none = Json::array();
-    return invoices_ ? invoiceList(invoices_->value()) : none;
+    if (valuesVersion_ != model_.invoicesVersion()) {
+        invoiceValues_ = invoiceListOf(model_.invoices());
+        valuesVersion_ = model_.invoicesVersion();
+    }
+    return invoiceValues_;
 }
 
 std::optional<std::size_t> InvoiceManager::positionOf(std::string_view id, std::optional<std::size_t> position) const {
@@ -63,21 +66,16 @@ std::string InvoiceManager::headerBlock() const {
     return headerBlock_->value().get<std::string>();
 }
 
-void InvoiceManager::invoicesChanged() {
-    ++invoicesVersion_;
-    invoicedMarked_ = false;
-    draftPeriod_.reset();
-}
-
 const InvoiceDraft& InvoiceManager::draft(const InvoicePeriod& period) {
     if (indexedVersion_ != model_.timeEntriesVersion()) {
         index_.rebuild(model_.timeEntries());
         indexedVersion_ = model_.timeEntriesVersion();
-        invoicesChanged();
+        markedVersion_.reset();
     }
-    if (!invoicedMarked_) {
+    if (markedVersion_ != model_.invoicesVersion()) {
         index_.markInvoiced(InvoicedEntries(invoices()));
-        invoicedMarked_ = true;
+        markedVersion_ = model_.invoicesVersion();
+        draftPeriod_.reset();
     }
     RecordPtr project = period.projectId ? findProject(model_.projects(), *period.projectId) : nullptr;
     if (draftPeriod_ != period || draftProject_ != project) {
@@ -108,8 +106,8 @@ Json InvoiceManager::newInvoice(const InvoiceDraft& draft, const InvoicePeriod& 
     return {
         {"id", std::to_string(now)},
         {"projectId", ProjectRecord(*draft.project).id()},
-        {"invoiceNumber",
-         nextInvoiceNumber(invoices(), issuedNumbersOf(store_), invoicePrefixOf(*draft.project), invoiceDate)},
+        {"invoiceNumber", nextInvoiceNumber(invoices(), issuedNumbersOf(store_, model_.invoices()),
+                                            invoicePrefixOf(*draft.project), invoiceDate)},
         {"invoiceDate", dayText(invoiceDate)},
         {"dueDate", dayText(dueDateOf(invoiceDate))},
         {"periodStart", period.periodStart},
@@ -170,16 +168,13 @@ void InvoiceManager::generate(const InvoicePeriod& period, std::function<void(Ge
                     return (*finish)({std::nullopt, error});
                 }
                 try {
-                    invoices_->update([&invoice](const Json& list) {
-                        Json appended = invoiceList(list);
-                        appended.push_back(invoice);
-                        return appended;
-                    });
+                    RecordList appended = model_.invoices();
+                    appended.push_back(makeRecord(invoice));
+                    (void)model_.setInvoices(std::move(appended));
                 } catch (const std::exception& failure) {
                     return fail(failure.what());
                 }
                 generating_ = false;
-                invoicesChanged();
                 const std::string path = result.filePath.value_or("");
                 dialogs_.message("Invoice generated successfully!\nSaved to: " + path);
                 (*finish)({path, {}});
@@ -191,8 +186,8 @@ void InvoiceManager::generate(const InvoicePeriod& period, std::function<void(Ge
 }
 
 std::expected<void, std::string> InvoiceManager::recordIssued(std::string_view number) {
-    // Read afresh: a restore while the dialog was open may have brought in numbers issued elsewhere.
-    IssuedNumbers issued = issuedNumbersOf(store_);
+    // The record is read afresh: a restore while the dialog was open may have brought in numbers issued elsewhere.
+    IssuedNumbers issued = issuedNumbersOf(store_, model_.invoices());
     if (!issued.raiseByNumber(number)) {
         return std::unexpected("Invoice number " + std::string(number) +
                                " was issued while the save dialog was open, so no file was written. "
@@ -222,23 +217,17 @@ void InvoiceManager::onInvoiceStatusChange(std::string_view id, std::string_view
             }
         }
     }
-    invoices_->update([&](const Json& list) {
-        Json changed = invoiceList(list);
-        changed[*at] = withFields(changed[*at], {{"status", status}});
-        return changed;
-    });
-    invoicesChanged();
+    RecordList changed = model_.invoices();
+    changed[*at] = makeRecord(withFields(changed[*at]->json(), {{"status", status}}));
+    (void)model_.setInvoices(std::move(changed));
 }
 
 void InvoiceManager::onInvoiceDelete(std::string_view id, std::optional<std::size_t> position) {
     const auto at = positionOf(id, position);
     if (!at) return;
-    invoices_->update([&](const Json& list) {
-        Json kept = invoiceList(list);
-        kept.erase(*at);
-        return kept;
-    });
-    invoicesChanged();
+    RecordList kept = model_.invoices();
+    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(*at));
+    (void)model_.setInvoices(std::move(kept));
 }
 
 }  // namespace brindle

@@ -1,7 +1,7 @@
 #pragma once
-// The invoice manager's state and operations: the invoice list and the header block, each bound to its
-// store key, the Create Invoice tab's answer for a project and period, generation, and the history's
-// status change and deletion. Projects and time entries are the application's, read and never changed.
+// The invoice manager's state and operations: the header block bound to its store key, the Create Invoice
+// tab's answer for a project and period, generation, and the history's status change and deletion. The
+// invoice list is the application's, changed here through it; projects and time entries are read only.
 
 #include "core/app_model.hpp"
 #include "core/backup_scheduler.hpp"
@@ -39,17 +39,19 @@ struct GenerateOutcome {
 class InvoiceManager {
 public:
     // The services must outlive the manager. The stored values are read at once.
-    InvoiceManager(const AppModel& model, KeyValueStore& store, BackupScheduler& backup, InvoicePdfWriter& writer,
+    InvoiceManager(AppModel& model, KeyValueStore& store, BackupScheduler& backup, InvoicePdfWriter& writer,
                    Dialogs& dialogs, const Clock& clock, Console& console);
 
-    // The manager is shown, which starts it afresh: the invoice list and the header block are read again.
+    // The manager is shown, which starts it afresh: the header block is read again, and so is the invoice
+    // list when its stored text changed.
     void open();
 
     // Today in the local calendar, as a Day.
     [[nodiscard]] std::string today() const;
+    // The model's invoice list as values; valid until it changes.
     [[nodiscard]] const Json& invoices() const;
     // Rises whenever the invoice list may have changed: it is read again or updated.
-    [[nodiscard]] std::uint64_t invoicesVersion() const { return invoicesVersion_; }
+    [[nodiscard]] std::uint64_t invoicesVersion() const { return model_.invoicesVersion(); }
     [[nodiscard]] const RecordList& projects() const { return model_.projects(); }
     // The invoice a history row stands for: the one at `position` when it has this id, else the only one that
     // has it. Null when neither names exactly one, so that a stale position or an id that several invoices
@@ -81,13 +83,12 @@ public:
     void onInvoiceDelete(std::string_view id, std::optional<std::size_t> position = std::nullopt);
 
 private:
-    void invoicesChanged();
     [[nodiscard]] std::optional<std::size_t> positionOf(std::string_view id, std::optional<std::size_t> position) const;
     // The number stays given once this returns; the failure is what the user is told.
     [[nodiscard]] std::expected<void, std::string> recordIssued(std::string_view number);
     Json newInvoice(const InvoiceDraft& draft, const InvoicePeriod& period) const;
 
-    const AppModel& model_;
+    AppModel& model_;
     KeyValueStore& store_;
     BackupScheduler& backup_;
     InvoicePdfWriter& writer_;
@@ -95,16 +96,16 @@ private:
     const Clock& clock_;
     Console& console_;
 
-    std::optional<StoredValue> invoices_;
     std::optional<StoredValue> headerBlock_;
     bool generating_ = false;
-    std::uint64_t invoicesVersion_ = 0;
 
-    // Derived, and kept while what they derive from stays: the entries of each project with their
-    // invoiced state, and the last draft.
+    // Derived, and kept while what they derive from stays: the invoices' values, the entries of each project
+    // with their invoiced state, and the last draft.
+    mutable Json invoiceValues_;
+    mutable std::optional<std::uint64_t> valuesVersion_;
     PeriodIndex index_;
     std::optional<std::uint64_t> indexedVersion_;
-    bool invoicedMarked_ = false;
+    std::optional<std::uint64_t> markedVersion_;  // of the invoices the index's invoiced state follows
     std::optional<InvoicePeriod> draftPeriod_;
     RecordPtr draftProject_;  // keeps the record the draft points into
     InvoiceDraft draft_;

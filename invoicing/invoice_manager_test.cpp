@@ -1,6 +1,7 @@
 #include "invoicing/invoice_manager.hpp"
 
 #include "core/issued_numbers.hpp"
+#include "core/json_text.hpp"
 #include "core/records.hpp"
 #include "core/testing/fakes.hpp"
 #include "core/testing/memory_store.hpp"
@@ -234,6 +235,31 @@ TEST_F(InvoiceManagerTest, StatusChangesAndDeletionsKeepTheRestAndFreeEntries) {
     dialogs.saveAnswers.push_back(std::optional<std::string>("/home/ana/x.pdf"));
     ASSERT_TRUE(generate(march));
     EXPECT_EQ(InvoiceRecord(manager.invoices().back()).invoiceNumber(), "W-202503-002");
+}
+
+// Numbers beyond what a double holds, and spacing and member order of another writer, stay as stored in
+// every invoice that a change leaves alone.
+TEST_F(InvoiceManagerTest, ChangesLeaveTheStoredTextOfEveryOtherInvoiceAsItWas) {
+    const std::string huge = R"({"id":"1","invoiceNumber":"X-202502-001","status":"sent","total":1e999})";
+    const std::string wide =
+        R"({"id":"2","invoiceNumber":"X-202502-002","status":"paid","total":123456789012345678901234567890123456789})";
+    const std::string tiny = R"({"id":"3","invoiceNumber":"X-202502-003","status":"sent","total":1e-400})";
+    const std::string odd = "{ \"timeEntryIds\" : [ \"x\" ],\n  \"status\":\"sent\" , \"id\" : \"4\"}";
+    const std::string plain = R"({"id":"5","invoiceNumber":"X-202502-005","status":"unsent"})";
+    const std::string sent = R"({"id":"5","invoiceNumber":"X-202502-005","status":"sent"})";
+    store.set(keys::invoices, "[ " + huge + " ,\n" + wide + "," + tiny + ",  " + odd + "," + plain + " ]");
+    manager.open();
+
+    manager.onInvoiceStatusChange("5", "sent");
+    EXPECT_EQ(stored(keys::invoices), "[" + huge + "," + wide + "," + tiny + "," + odd + "," + sent + "]");
+    manager.onInvoiceDelete("3");
+    EXPECT_EQ(stored(keys::invoices), "[" + huge + "," + wide + "," + odd + "," + sent + "]");
+    ASSERT_EQ(generatedNumber(march), "W-202503-001");
+    const std::string after = stored(keys::invoices).value();
+    const std::string kept = "[" + huge + "," + wide + "," + odd + "," + sent + ",";
+    EXPECT_EQ(after.substr(0, kept.size()), kept);
+    EXPECT_EQ(parseJson(after).value().size(), 5u);
+    EXPECT_EQ(backup.requests, 3);
 }
 
 TEST_F(InvoiceManagerTest, AnUnreadableInvoiceListReadsAsEmptyAndTheHeaderAndLogoReachTheDocument) {

@@ -48,7 +48,7 @@ TEST(MainCapability, ListsEveryMethodTheApplicationRegistersAndNoOther) {
     addTrackerMethods(methods, tracker);
     addInvoiceMethods(methods, manager);
     addLogoMethods(methods, logos, dialogs, background);
-    CsvExports exports{model, store, dialogs, files, background, clock, console};
+    CsvExports exports{model, dialogs, files, background, clock, console};
     addExportMethods(methods, exports);
 
     auto listed = mainCapability().methods;

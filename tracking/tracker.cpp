@@ -12,29 +12,29 @@
 namespace brindle {
 namespace {
 
-// The number of the invoice that bills an entry: the first, not "ignored", that lists it. The invoices are read
-// from the store when first asked, not taken from the page's snapshot, which an invoice made since may postdate.
+// The number of the invoice that bills an entry: the first, not "ignored", that lists it. The invoices are the
+// model's as they stand, not the page's snapshot, which an invoice made since may postdate; they are indexed
+// when first asked.
 class BilledEntries {
 public:
-    explicit BilledEntries(KeyValueStore& store) : store_(store) {}
+    explicit BilledEntries(const RecordList& invoices) : invoices_(invoices) {}
 
     std::optional<std::string_view> of(std::string_view entryId) {
-        if (!invoices_) {
-            auto stored = store_.getList(keys::invoices);
-            invoices_ = stored && *stored ? std::move(**stored) : RecordList{};
-            for (const auto& record : *invoices_) {
+        if (!indexed_) {
+            for (const auto& record : invoices_) {
                 const InvoiceRecord invoice(record->json());
                 if (invoice.status() == InvoiceStatus::Ignored) continue;
                 for (const auto id : invoice.timeEntryIds()) numbers_.try_emplace(id, invoice.invoiceNumber());
             }
+            indexed_ = true;
         }
         const auto found = numbers_.find(entryId);
         return found == numbers_.end() ? std::nullopt : std::optional(found->second);
     }
 
 private:
-    KeyValueStore& store_;
-    std::optional<RecordList> invoices_;
+    const RecordList& invoices_;
+    bool indexed_ = false;
     std::unordered_map<std::string_view, std::string_view> numbers_;  // views into invoices_
 };
 
@@ -59,8 +59,8 @@ void TimeTracker::open() {
     const auto stored = store_.get(keys::selectedProject);
     selectedProject_.reset();
     if (stored && *stored && !(*stored)->empty()) selectedProject_ = **stored;
-    auto invoices = store_.getList(keys::invoices);
-    invoices_ = invoices && *invoices ? std::move(**invoices) : RecordList{};
+    (void)model_.readInvoices();  // a store that cannot be read leaves the invoices read before
+    invoices_ = model_.invoices();
     keepSelection();
 }
 
@@ -129,7 +129,7 @@ void TimeTracker::onTimeEntriesBulkSet(std::span<const CellRef> cells, std::stri
     // one an invoice bills gives the id, and any other that an invoice bills stays as it is.
     std::unordered_set<const Record*> replaced;
     std::vector<std::string> ids(saved.size());
-    BilledEntries billed(store_);
+    BilledEntries billed(model_.invoices());
     std::vector<const Record*> inCell;
     for (std::size_t position = 0; position < saved.size(); ++position) {
         inCell.clear();
@@ -178,7 +178,7 @@ bool TimeTracker::deleteOwnEntries(std::span<const CellRef> cells) {
     // stored data cannot take another project's entry with it.
     const EntryIndex& current = index();
     std::unordered_set<const Record*> own;
-    BilledEntries billed(store_);
+    BilledEntries billed(model_.invoices());
     std::optional<std::string_view> billedFirst;
     for (const auto& cell : cells) {
         const Record* entry = ownEntry(current, cell);

@@ -23,7 +23,7 @@ public:
     TimeTracker(AppModel& model, KeyValueStore& store, Clock& clock, Console& console, Dialogs& dialogs);
 
     // The page is shown, which starts it afresh: the current week, the stored selection (written back
-    // at once) and a new invoice snapshot.
+    // at once) and a new snapshot of the model's invoices, read again when their stored text changed.
     void open();
 
     [[nodiscard]] const RecordList& projects() const { return model_.projects(); }
@@ -31,7 +31,7 @@ public:
     // Changes whenever the entry list is replaced, so what a view derives from the entries can be kept until then.
     [[nodiscard]] std::uint64_t timeEntriesVersion() const { return model_.timeEntriesVersion(); }
     [[nodiscard]] const std::optional<std::string>& selectedProject() const { return selectedProject_; }
-    // Read once when the page opens, never written.
+    // Taken once when the page opens, never written.
     [[nodiscard]] const RecordList& invoices() const { return invoices_; }
 
     void onProjectSelect(std::optional<std::string> id);

@@ -66,8 +66,8 @@ std::unique_ptr<Application> compose(const HostServices& host, std::unique_ptr<K
                                                      *app->dialogs, host.clock, host.console);
     addInvoiceMethods(host.methods, *app->invoices);
     addLogoMethods(host.methods, *app->logos, *app->dialogs, host.background);
-    app->exports = std::make_unique<CsvExports>(*app->model, *app->store, *app->dialogs, *app->files, host.background,
-                                                host.clock, host.console);
+    app->exports = std::make_unique<CsvExports>(*app->model, *app->dialogs, *app->files, host.background, host.clock,
+                                                host.console);
     addExportMethods(host.methods, *app->exports);
 
     host.methods.add("app.info", [](const Json&, Reply reply) {

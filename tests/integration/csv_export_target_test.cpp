@@ -45,7 +45,7 @@ struct CsvExportTargetTest : ::testing::Test {
     testing::ScriptedDialogs dialogs;
     testing::InlineBackground background;
     AppModel model{store, backup, background, console};
-    CsvExports exports{model, store, dialogs, files, background, clock, console};
+    CsvExports exports{model, dialogs, files, background, clock, console};
 };
 
 mode_t typeOf(const std::string& path) {

@@ -175,12 +175,14 @@ function HistoryTable(props: TableProps) {
       changed = true;
       if (index < firstInView) shift += change;
     });
-    if (shift !== 0) {
-      // A view scrolled to the end stays there (the rows counted were short of the real ones), any other keeps
-      // its top row where it was.
-      const scroller = scrollingAncestor(tbody);
-      if (atEnd.current) scroller.scrollTop = scroller.scrollHeight;
-      else scroller.scrollTop += shift;
+    // A view scrolled to the end stays there, whatever the rows drawn turned out to be: the web view can leave
+    // it short of the end when rows it was showing are replaced. Any other view keeps its top row where it was.
+    const scroller = scrollingAncestor(tbody);
+    const end = scroller.scrollHeight - scroller.clientHeight;
+    if (atEnd.current) {
+      if (scroller.scrollTop < end) scroller.scrollTop = end;
+    } else if (shift !== 0) {
+      scroller.scrollTop += shift;
     }
     if (changed) {
       setMeasured((count) => count + 1);
@@ -307,8 +309,8 @@ function InvoiceRow({ index, row, open, onToggle, onAdvance }: RowProps) {
         </button>
       </td>
       <td class="ih-number">{row.number}</td>
-      <td class="ih-project" dir="auto">
-        {row.project}
+      <td class="ih-project" dir="auto" title={row.project}>
+        <span>{row.project}</span>
       </td>
       <td>{row.date}</td>
       <td class="ih-amount">{row.amount}</td>

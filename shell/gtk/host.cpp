@@ -396,6 +396,10 @@ WebKitWebView* createWebView(Host& host) {
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    // Keys, wheel and scroll bar move the view at once, as the desktop's own lists do. The web view's
+    // animated scrolling ends short of where it was sent when the page replaces rows under it, so the End
+    // key of a long windowed list could stop rows away from the end.
+    webkit_settings_set_enable_smooth_scrolling(settings, FALSE);
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", content,
                                               "settings", settings, "is-controlled-by-automation",

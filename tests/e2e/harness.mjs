@@ -104,10 +104,16 @@ export class App {
     await this.waitFor(settingsDrawn);
   }
 
+  /** Waits for an element that `selector` matches. One replaced while it was being found counts as not yet. */
   async waitFor(selector, timeoutMs = 10000) {
     const start = Date.now();
     for (;;) {
-      const found = await this.request("POST", "/elements", { using: "css selector", value: selector });
+      let found = [];
+      try {
+        found = await this.request("POST", "/elements", { using: "css selector", value: selector });
+      } catch (error) {
+        if (!String(error.message).includes("stale element reference")) throw error;
+      }
       if (found.length > 0) return found[0][ELEMENT];
       if (Date.now() - start > timeoutMs) throw new Error(`timed out waiting for ${selector}`);
       await sleep(50);

@@ -1,0 +1,116 @@
+// A history of 1,000 invoices reaches both ends with real input: End, Home, Page Down and Page Up from the
+// keyboard, the wheel, and the page's scroll bar dragged to the bottom and back to the top. Each time the view
+// shows the first or the last invoice with the rows in order, and stays there.
+import { execFileSync } from "node:child_process";
+import { withApp, assert, sleep } from "./harness.mjs";
+import { firstStart, freshHome, restoreInvoices, shownRow } from "./invoice_store.mjs";
+
+const count = 1000;
+const keys = { end: "\uE010", home: "\uE011", pageUp: "\uE00E", pageDown: "\uE00F" };
+
+// The invoice rows wholly or partly in the window below the top bar, as [index, invoice number].
+const rowsInView = (app) =>
+  app.exec(`
+    const top = document.querySelector(".top-bar").getBoundingClientRect().bottom;
+    return [...document.querySelectorAll(".ih-table tbody tr.ih-row")]
+      .filter((tr) => { const box = tr.getBoundingClientRect(); return box.bottom > top && box.top < innerHeight; })
+      .map((tr) => [Number(tr.dataset.index), tr.cells[1].textContent]);`);
+
+// Waits until the scroll position and the rows in view have held still for a few frames; answers the rows.
+async function settled(app) {
+  let last = "";
+  let still = 0;
+  for (let attempt = 0; attempt < 200; attempt++) {
+    await app.execAsync("requestAnimationFrame(() => requestAnimationFrame(() => done()))");
+    await sleep(100);
+    const now = JSON.stringify([await app.exec("return document.documentElement.scrollTop"), await rowsInView(app)]);
+    still = now === last ? still + 1 : 0;
+    last = now;
+    if (still >= 3) return JSON.parse(now)[1];
+  }
+  throw new Error(`the view did not come to rest: ${last}`);
+}
+
+function assertShows(shown, index, where) {
+  assert.ok(shown.length >= 5, `${where}: ${shown.length} rows in view`);
+  for (const [position, [at, number]] of shown.entries()) {
+    assert.equal(at, shown[0][0] + position, `${where}: rows in order`);
+    assert.equal(number, shownRow(at)[1], `${where}: row ${at}`);
+  }
+  assert.ok(shown.some(([at]) => at === index), `${where}: row ${index} in view, shown ${shown[0][0]}–${shown.at(-1)[0]}`);
+}
+
+const xdotool = (app, ...args) => execFileSync("xdotool", args, { env: { ...process.env, DISPLAY: app.xvfb.display } });
+
+/** Real pointer input through the X server: a press at (x, y) of the screen, moved to `to`, and released. */
+function dragOnScreen(app, [x, y], [toX, toY]) {
+  xdotool(app, "mousemove", "--sync", String(x), String(y));
+  xdotool(app, "mousedown", "1");
+  for (let step = 1; step <= 10; step++) {
+    const at = (from, to) => String(Math.round(from + ((to - from) * step) / 10));
+    xdotool(app, "mousemove", "--sync", at(x, toX), at(y, toY));
+  }
+  xdotool(app, "mouseup", "1");
+}
+
+const options = freshHome();
+await withApp(options, async (app) => {
+  await firstStart(app);
+  await restoreInvoices(app, count);
+  await app.clickButton("Invoices");
+  await app.waitFor("#invoice-project");
+  await app.clickButton("Invoice History");
+  await app.waitFor(".ih-row");
+  await app.click(".ih-table thead th:nth-child(2)"); // the keys go to the page, not a button
+  assertShows(await settled(app), 0, "at the start");
+
+  // End, pressed again while there, and Home.
+  for (const press of [1, 2, 3]) {
+    await app.keys(keys.end);
+    assertShows(await settled(app), count - 1, `End, press ${press}`);
+  }
+  await app.screenshot("history-scroll-end");
+  await app.keys(keys.home);
+  assertShows(await settled(app), 0, "Home");
+
+  // Page Down from the top moves on row by row, never back; Page Up returns.
+  let previous = 0;
+  for (let press = 0; press < 5; press++) {
+    await app.keys(keys.pageDown);
+    const shown = await settled(app);
+    assertShows(shown, shown[0][0], `Page Down ${press + 1}`);
+    assert.ok(shown[0][0] > previous, `Page Down ${press + 1} moved on from row ${previous} to ${shown[0][0]}`);
+    previous = shown[0][0];
+  }
+  for (let press = 0; press < 5; press++) await app.keys(keys.pageUp);
+  assertShows(await settled(app), 0, "Page Up back to the top");
+
+  // The wheel, turned over the table as far as the list goes and a little more: buttons 5 and 4 of the X
+  // server's pointer, as many clicks as the travel of a few says it takes.
+  const window = app.windowGeometry();
+  const scrollTop = () => app.exec("return document.documentElement.scrollTop");
+  const turnWheel = async (button) => {
+    xdotool(app, "mousemove", "--sync", String(window.x + window.width / 2), String(window.y + window.height / 2));
+    const before = await scrollTop();
+    xdotool(app, "click", "--repeat", "10", "--delay", "1", button);
+    await settled(app);
+    const perClick = Math.abs((await scrollTop()) - before) / 10;
+    assert.ok(perClick > 0, "the wheel moves the view");
+    const span = await app.exec("return document.documentElement.scrollHeight");
+    xdotool(app, "click", "--repeat", String(Math.ceil((span / perClick) * 1.1)), "--delay", "1", button);
+    return settled(app);
+  };
+  assertShows(await turnWheel("5"), count - 1, "the wheel turned down");
+  assertShows(await turnWheel("4"), 0, "the wheel turned up");
+
+  // The scroll bar at the window's right edge, dragged from its top to below the window's bottom and back.
+  const inside = await app.exec("return [innerWidth, innerHeight, document.documentElement.clientWidth]");
+  const [pageWidth, pageHeight, clientWidth] = inside;
+  const barX = window.x + window.width - Math.max(2, Math.round((pageWidth - clientWidth) / 2) || 4);
+  const pageTop = window.y + window.height - pageHeight;
+  dragOnScreen(app, [barX, pageTop + 8], [barX, window.y + window.height + 200]);
+  assertShows(await settled(app), count - 1, "the scroll bar dragged to the bottom");
+  await app.screenshot("history-scroll-bar-end");
+  dragOnScreen(app, [barX, window.y + window.height - 8], [barX, window.y - 200]);
+  assertShows(await settled(app), 0, "the scroll bar dragged to the top");
+});

@@ -50,14 +50,14 @@ inline OversizedLists oversizedLists(OversizedTexts texts, const std::function<s
     }
     for (int n = 0; n < 100; ++n) {
         const bool longNumber = n == 0 && texts == OversizedTexts::Number;
-        lists.invoices.push_back(
-            {{"id", std::to_string(1'735'000'000'000 + n)},
-             {"projectId", projectId(n % 10)},
-             {"invoiceNumber", longNumber ? "INV-" + std::string(10'000'000, '7') : "INV-202412-" + std::to_string(100 + n)},
-             {"invoiceDate", "2024-12-31"},
-             {"total", 100},
-             {"status", "sent"},
-             {"timeEntryIds", Json::array()}});
+        lists.invoices.push_back({{"id", std::to_string(1'735'000'000'000 + n)},
+                                  {"projectId", projectId(n % 10)},
+                                  {"invoiceNumber", longNumber ? "INV-" + std::string(10'000'000, '7')
+                                                               : "INV-202412-" + std::to_string(100 + n)},
+                                  {"invoiceDate", "2024-12-31"},
+                                  {"total", 100},
+                                  {"status", "sent"},
+                                  {"timeEntryIds", Json::array()}});
     }
     return lists;
 }

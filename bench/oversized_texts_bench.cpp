@@ -9,6 +9,7 @@
 // usage: oversized_texts_bench [ROUNDS]
 
 #include "bench/core_calls.hpp"
+#include "bench/oversized_store.hpp"
 #include "bench/timing.hpp"
 #include "core/app_methods.hpp"
 #include "core/app_model.hpp"
@@ -24,7 +25,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,35 +35,14 @@ using Clocked = std::chrono::steady_clock;
 
 constexpr std::int64_t kNow = 1'736'157'600'000;  // 2025-01-06T10:00Z
 
-// The store: 100 projects named by `name`, 2,000 entries of the first ten in the current week, and 100
-// invoices, the first numbered `firstNumber`.
-testing::MemoryStore filledStore(const std::function<std::string(int)>& name, const std::string& firstNumber) {
-    Json projects = Json::array();
-    for (int p = 0; p < 100; ++p) {
-        projects.push_back({{"id", std::to_string(1'700'000'000'000 + p)}, {"name", name(p)}, {"color", "blue"}});
-    }
-    Json entries = Json::array();
-    for (int i = 0; i < 2'000; ++i) {
-        entries.push_back({{"id", std::to_string(1'736'000'000'000 + i)},
-                           {"projectId", std::to_string(1'700'000'000'000 + i % 10)},
-                           {"day", "2025-01-0" + std::to_string(6 + i / 96 % 4)},
-                           {"timeSlot", i % 96}});
-    }
-    Json invoices = Json::array();
-    for (int n = 0; n < 100; ++n) {
-        invoices.push_back({{"id", std::to_string(1'735'000'000'000 + n)},
-                            {"projectId", std::to_string(1'700'000'000'000 + n % 10)},
-                            {"invoiceNumber", n == 0 ? firstNumber : "INV-202412-" + std::to_string(100 + n)},
-                            {"invoiceDate", "2024-12-31"},
-                            {"total", 100},
-                            {"status", "sent"},
-                            {"timeEntryIds", Json::array()}});
-    }
+// The store as the application keeps it, the entries in the week of kNow.
+testing::MemoryStore filledStore(bench::OversizedTexts texts) {
+    const auto lists = bench::oversizedLists(texts, [](int k) { return "2025-01-0" + std::to_string(6 + k); });
     testing::MemoryStore store;
-    store.set(keys::projects, toJsonText(projects));
-    store.set(keys::timeEntries, toJsonText(entries));
-    store.set(keys::invoices, toJsonText(invoices));
-    store.set(keys::selectedProject, "1700000000000");
+    store.set(keys::projects, toJsonText(lists.projects));
+    store.set(keys::timeEntries, toJsonText(lists.timeEntries));
+    store.set(keys::invoices, toJsonText(lists.invoices));
+    store.set(keys::selectedProject, lists.selectedProject);
     return store;
 }
 
@@ -140,11 +119,9 @@ int main(int argc, char** argv) {
     using namespace brindle;
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 20;
     testing::ScopedTimeZone zone{"Europe/London"};
-    const auto ordinaryName = [](int p) { return "Project " + std::to_string(p); };
-    const auto reference = filledStore(ordinaryName, "INV-202412-100");
-    const auto longNames =
-        filledStore([](int p) { return std::string(99'999, static_cast<char>('a' + p % 26)); }, "INV-202412-100");
-    const auto longNumber = filledStore(ordinaryName, "INV-" + std::string(10'000'000, '7'));
+    const auto reference = filledStore(bench::OversizedTexts::None);
+    const auto longNames = filledStore(bench::OversizedTexts::Names);
+    const auto longNumber = filledStore(bench::OversizedTexts::Number);
 
     Figures ofReference;
     Figures ofNames;

@@ -3,8 +3,11 @@
 // quarter-hours a day, the projects taking turns in runs of eight), so the first week shows some. With 0:
 // nothing but the disclaimer, as a new user has it after agreeing once. Either way the disclaimer is
 // accepted and a backup file is chosen (in ~/Documents), so the first screen is the week calendar and no
-// save dialog asks where the backup goes.
+// save dialog asks where the backup goes. With --oversized, the store of bench/oversized_store.hpp instead
+// ("plain", "names" or "number"), its entries on today and the three days before.
 // usage: startup_fill ENTRIES
+//        startup_fill --oversized plain|names|number
+#include "bench/oversized_store.hpp"
 #include "core/records.hpp"
 #include "core/sqlite_store.hpp"
 #include "shell/identity.hpp"
@@ -17,6 +20,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace brindle {
 namespace {
@@ -43,13 +47,30 @@ void fail(const char* what) {
     std::exit(1);
 }
 
+RecordList recordsOf(const Json& list) {
+    RecordList records;
+    for (const auto& record : list) records.push_back(makeRecord(record));
+    return records;
+}
+
+void fillOversized(KeyValueStore& store, bench::OversizedTexts texts, const std::tm& today) {
+    const auto lists = bench::oversizedLists(texts, [&today](int k) { return dayBefore(today, k); });
+    if (!store.setList(keys::projects, recordsOf(lists.projects)) ||
+        !store.setList(keys::timeEntries, recordsOf(lists.timeEntries)) ||
+        !store.setList(keys::invoices, recordsOf(lists.invoices)) ||
+        !store.set(keys::selectedProject, lists.selectedProject)) {
+        fail("lists");
+    }
+}
+
 }  // namespace
 }  // namespace brindle
 
 int main(int argc, char** argv) {
     using namespace brindle;
-    if (argc != 2) fail("usage: startup_fill ENTRIES");
-    const std::size_t entries = std::strtoull(argv[1], nullptr, 10);
+    const bool oversized = argc == 3 && std::string_view(argv[1]) == "--oversized";
+    const auto texts = oversized ? bench::oversizedTextsNamed(argv[2]) : std::nullopt;
+    if (oversized ? !texts : argc != 2) fail("usage: startup_fill ENTRIES | --oversized plain|names|number");
     const auto folder = std::filesystem::path(g_get_user_data_dir()) / identity::identifier;
     std::filesystem::create_directories(folder);
     auto opened = SqliteStore::open(folder / "store.sqlite");
@@ -61,6 +82,14 @@ int main(int argc, char** argv) {
         !store.set(keys::backupFilePath, (documents / "backup.json").string())) {
         fail("disclaimer and backup file");
     }
+    const std::time_t now = std::time(nullptr);
+    std::tm today{};
+    localtime_r(&now, &today);
+    if (texts) {
+        fillOversized(store, *texts, today);
+        return 0;
+    }
+    const std::size_t entries = std::strtoull(argv[1], nullptr, 10);
     if (entries == 0) return 0;
 
     RecordList projects;
@@ -68,9 +97,6 @@ int main(int argc, char** argv) {
         projects.push_back(makeRecord(
             Json{{"id", projectId(p)}, {"name", "Project " + std::to_string(p)}, {"color", "blue"}, {"rate", 85}}));
     }
-    const std::time_t now = std::time(nullptr);
-    std::tm today{};
-    localtime_r(&now, &today);
     RecordList list;
     list.reserve(entries);
     std::string day;

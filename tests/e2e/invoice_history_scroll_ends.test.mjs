@@ -42,14 +42,18 @@ function assertShows(shown, index, where) {
 
 const xdotool = (app, ...args) => execFileSync("xdotool", args, { env: { ...process.env, DISPLAY: app.xvfb.display } });
 
-/** Real pointer input through the X server: a press at (x, y) of the screen, moved to `to`, and released. */
-function dragOnScreen(app, [x, y], [toX, toY]) {
+/**
+ * Real pointer input through the X server: a press at (x, y) of the screen, moved to `to`, held there until the
+ * view has come to rest, as a hand does, and released.
+ */
+async function dragOnScreen(app, [x, y], [toX, toY]) {
   xdotool(app, "mousemove", "--sync", String(x), String(y));
   xdotool(app, "mousedown", "1");
   for (let step = 1; step <= 10; step++) {
     const at = (from, to) => String(Math.round(from + ((to - from) * step) / 10));
     xdotool(app, "mousemove", "--sync", at(x, toX), at(y, toY));
   }
+  await settled(app);
   xdotool(app, "mouseup", "1");
 }
 
@@ -108,9 +112,9 @@ await withApp(options, async (app) => {
   const [pageWidth, pageHeight, clientWidth] = inside;
   const barX = window.x + window.width - Math.max(2, Math.round((pageWidth - clientWidth) / 2) || 4);
   const pageTop = window.y + window.height - pageHeight;
-  dragOnScreen(app, [barX, pageTop + 8], [barX, window.y + window.height + 200]);
+  await dragOnScreen(app, [barX, pageTop + 8], [barX, window.y + window.height + 200]);
   assertShows(await settled(app), count - 1, "the scroll bar dragged to the bottom");
   await app.screenshot("history-scroll-bar-end");
-  dragOnScreen(app, [barX, window.y + window.height - 8], [barX, window.y - 200]);
+  await dragOnScreen(app, [barX, window.y + window.height - 8], [barX, window.y - 200]);
   assertShows(await settled(app), 0, "the scroll bar dragged to the top");
 });

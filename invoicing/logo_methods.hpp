@@ -1,10 +1,6 @@
 #pragma once
-// The settings tab's logo calls ("logo.*"). Each answers with the logo's state as the section shows it:
-// {hasLogo, preview: a small PNG data URL, or null when the stored bytes are no picture}.
-//
-// logo.state  {}  -> state
-// logo.upload {}  -> state  asks for a PNG, stores it, and tells the user how it went in a message box
-// logo.remove {}  -> state  the page has asked for confirmation; removes it and tells the user
+// The settings tab's logo calls ("logo.*"); each answers with the logo's state as the section shows it, written
+// once, with what each takes, in invoicing/view/invoice_methods.ts.
 
 #include "core/methods.hpp"
 #include "core/platform.hpp"

@@ -32,7 +32,7 @@ export function App({ first }: { first: FirstScreen }) {
 
   useEffect(() => {
     if (!loaded) return;
-    invoke<{ disclaimerOpen: boolean }>("app.firstDisplayed")
+    invoke("app.firstDisplayed")
       .then((answer) => setDisclaimerOpen(answer.disclaimerOpen), logFailure("app.firstDisplayed"))
       .finally(() => setStarted(true));
   }, [loaded]);

@@ -1,4 +1,5 @@
 import { type CallAhead, callAhead, invoke } from "../core/view/channel";
+import type { Reply } from "../core/view/methods";
 import type { TrackerState } from "../tracking/view/tracker_api";
 
 /**
@@ -7,7 +8,7 @@ import type { TrackerState } from "../tracking/view/tracker_api";
  * both answers draws the whole first screen at once, so no frame of an empty page is painted first.
  */
 export type FirstScreen = {
-  lists: Promise<void>;
+  lists: Promise<Reply<"app.load">>;
   /** Asked for once the lists are loaded. */
   readonly tracker?: CallAhead<TrackerState>;
   /** Both answers are in, or the wait for them has ended. */
@@ -19,9 +20,9 @@ export type FirstScreen = {
 const longestWaitMs = 150;
 
 export function startFirstScreen(): FirstScreen {
-  const lists = invoke<void>("app.load");
+  const lists = invoke("app.load");
   let tracker: CallAhead<TrackerState> | undefined;
-  const answered = lists.then(() => (tracker = callAhead<TrackerState>("tracker.open")).answer);
+  const answered = lists.then(() => (tracker = callAhead("tracker.open")).answer);
   const waited = new Promise<void>((resolve) => setTimeout(resolve, longestWaitMs));
   const ignore = () => {};
   return {

@@ -12,13 +12,42 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace brindle {
 namespace {
 
-// The methods are registered as the host registers them, over fakes; app.info is the host's own.
+using Names = std::set<std::string, std::less<>>;
+
+// The members of every `interface Methods { ... }` in the page's TypeScript files: the page's method table,
+// the core's part and what each area adds to it.
+Names pageTableMethods() {
+    const std::filesystem::path source = std::getenv("BRINDLE_SOURCE_DIR");
+    const std::regex member(R"re(^\s*"([^"]+)"\s*:)re");
+    Names names;
+    for (const auto* folder : {"page", "core/view", "tracking/view", "invoicing/view"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(source / folder)) {
+            if (entry.path().extension() != ".ts") continue;
+            std::ifstream file(entry.path());
+            int depth = 0;  // inside the interface's braces: 1 for its members, more inside a member's type
+            for (std::string line; std::getline(file, line);) {
+                if (depth == 0 && line.find("interface Methods {") == std::string::npos) continue;
+                std::smatch found;
+                if (depth == 1 && std::regex_search(line, found, member)) names.insert(found[1]);
+                for (const char c : line) depth += c == '{' ? 1 : c == '}' ? -1 : 0;
+            }
+        }
+    }
+    return names;
+}
+
+// The methods are registered as the host registers them, over fakes.
 TEST(MainCapability, ListsEveryMethodTheApplicationRegistersAndNoOther) {
     testing::MemoryStore store;
     testing::RecordingBackupScheduler backup;
@@ -40,6 +69,7 @@ TEST(MainCapability, ListsEveryMethodTheApplicationRegistersAndNoOther) {
     InvoiceManager manager{model, store, backup, writer, dialogs, clock, console};
 
     MethodTable methods;
+    addInfoMethod(methods);
     addDialogMethods(methods, dialogs);
     addFileMethods(methods, fileService, background);
     addBackupMethods(methods, location, restore, dialogs);
@@ -51,10 +81,10 @@ TEST(MainCapability, ListsEveryMethodTheApplicationRegistersAndNoOther) {
     CsvExports exports{model, dialogs, files, background, clock, console};
     addExportMethods(methods, exports);
 
-    auto listed = mainCapability().methods;
-    listed.erase("app.info");
+    const auto listed = mainCapability().methods;
     const auto names = methods.names();
-    EXPECT_EQ((std::set<std::string, std::less<>>(names.begin(), names.end())), listed);
+    EXPECT_EQ((Names(names.begin(), names.end())), listed);
+    EXPECT_EQ(pageTableMethods(), listed);
 }
 
 }  // namespace

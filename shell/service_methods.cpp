@@ -1,5 +1,7 @@
 #include "shell/service_methods.hpp"
 
+#include "shell/identity.hpp"
+
 #include <glib.h>
 
 #include <algorithm>
@@ -79,6 +81,12 @@ using FileWork = std::function<Outcome()>;
 using PrepareFileWork = std::function<std::expected<FileWork, std::string>(const std::string& path, const Params&)>;
 
 }  // namespace
+
+void addInfoMethod(MethodTable& methods) {
+    methods.add("app.info", [](const Json&, Reply reply) {
+        reply(Json{{"productName", identity::productName}, {"version", identity::version}});
+    });
+}
 
 void addDialogMethods(MethodTable& methods, Dialogs& dialogs) {
     methods.add("dialog.open", [&dialogs](const Json& params, Reply reply) {

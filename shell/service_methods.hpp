@@ -1,13 +1,6 @@
 #pragma once
-// The page's calls to the dialogs ("dialog.*") and to the file service ("fs.*").
-//
-// dialog.open    {title?, filters?: [{name, extensions}]}            -> the chosen path, or null
-// dialog.save    {title?, proposedName?, filters?}                    -> the chosen path, or null
-// dialog.message {text}                                               -> null, at once
-// dialog.confirm {text}, dialog.ask {text}                            -> true for OK, false for Cancel
-// fs.readFile {path} -> Base64 text      fs.writeFile {path, data: Base64 text} -> null
-// fs.readTextFile {path} -> text         fs.writeTextFile {path, text} -> null
-// fs.create {path} -> null (an empty file)   fs.exists {path} -> boolean
+// The page's calls to the dialogs ("dialog.*") and to the file service ("fs.*"), and the shell's own "app.info";
+// what each takes and answers is written once, in core/view/methods.ts.
 //
 // File work runs on `background`; every answer arrives on the main thread.
 
@@ -17,6 +10,8 @@
 
 namespace brindle {
 
+// "app.info": the product's name and version.
+void addInfoMethod(MethodTable& methods);
 void addDialogMethods(MethodTable& methods, Dialogs& dialogs);
 void addFileMethods(MethodTable& methods, FileService& files, Background& background);
 

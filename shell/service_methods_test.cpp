@@ -1,7 +1,9 @@
 #include "shell/service_methods.hpp"
 
 #include "core/testing/fakes.hpp"
+#include "core/testing/reply_samples.hpp"
 #include "core/testing/temp_folder.hpp"
+#include "shell/identity.hpp"
 #include "shell/permissions.hpp"
 
 #include <gtest/gtest.h>
@@ -17,16 +19,19 @@ using testing::TempFolder;
 class ServiceMethodsTest : public ::testing::Test {
 protected:
     ServiceMethodsTest() {
+        addInfoMethod(methods);
         addDialogMethods(methods, dialogs);
         addFileMethods(methods, files, background);
     }
 
-    // Sends one call; its reply, once given, is in `replies` under the call's id.
+    // Sends one call; its reply, once given, is in `replies` under the call's id, and a result is kept as the
+    // method's reply sample.
     void send(int id, const std::string& method, const Json& params) {
         const Json message{{"id", id}, {"method", method}, {"params", params}};
-        channel.receive(message.dump(), [this](std::string text) {
+        channel.receive(message.dump(), [this, method](std::string text) {
             const Json reply = Json::parse(text);
             EXPECT_FALSE(replies.contains(reply["id"].get<int>())) << "a second reply";
+            if (reply["ok"] == true) testing::keepReplySample(method, reply["result"]);
             replies[reply["id"].get<int>()] = reply;
         });
     }
@@ -85,6 +90,23 @@ TEST_F(ServiceMethodsTest, DialogCallsPassTheirOptionsAndAnswers) {
     EXPECT_TRUE(dialogs.saveCalls[0].filters.empty());
     EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Saved."});
     EXPECT_EQ(dialogs.confirmations, (std::vector<std::string>{"Restore?", "Really?"}));
+}
+
+TEST_F(ServiceMethodsTest, TheSaveChooserGetsItsOptionsAndAnswersTheChosenPath) {
+    dialogs.saveAnswers = {std::optional<std::string>("/home/u/INV-001.pdf")};
+    const Json pdfFilter = Json::array({{{"name", "PDF Files"}, {"extensions", {"pdf"}}}});
+    EXPECT_EQ(outcome(call("dialog.save", {{"title", "Save Invoice"}, {"proposedName", "INV-001.pdf"},
+                                           {"filters", pdfFilter}})),
+              ok("/home/u/INV-001.pdf"));
+    ASSERT_EQ(dialogs.saveCalls.size(), 1U);
+    EXPECT_EQ(dialogs.saveCalls[0].title, "Save Invoice");
+    ASSERT_EQ(dialogs.saveCalls[0].filters.size(), 1U);
+    EXPECT_EQ(dialogs.saveCalls[0].filters[0].extensions, std::vector<std::string>{"pdf"});
+}
+
+TEST_F(ServiceMethodsTest, InfoNamesTheProductAndItsVersion) {
+    EXPECT_EQ(outcome(call("app.info", Json::object())),
+              ok({{"productName", identity::productName}, {"version", identity::version}}));
 }
 
 TEST_F(ServiceMethodsTest, BadParametersAreRefusedBeforeAnythingHappens) {

@@ -1,5 +1,7 @@
 // The page's side of the call channel. Messages travel as JSON text through DOM events to a
-// bridge that only the app's own top frame has; the native side answers each call once.
+// bridge that only the app's own top frame has; the native side answers each call once. What each method takes
+// and answers, and what each event carries, is in methods.ts.
+import type { Events, Method, Params, Reply } from "./methods";
 
 type Outcome = { id: number; ok: true; result: unknown } | { id: number; ok: false; error: string };
 
@@ -21,17 +23,22 @@ document.addEventListener("brindle:event", (event) => {
   listeners.get(name)?.forEach((listener) => listener(payload));
 });
 
+/** A method's params as arguments of a call: they may be left out when none is required. */
+export type ParamsArgument<M extends Method> = {} extends Params<M> ? [params?: Params<M>] : [params: Params<M>];
+
 /** Calls a native method. Rejects with the plain failure text. */
-export function invoke<T>(method: string, params: Record<string, unknown> = {}): Promise<T> {
+export function invoke<M extends Method>(method: M, ...[params]: ParamsArgument<M>): Promise<Reply<M>> {
   const id = nextId++;
-  return new Promise<T>((resolve, reject) => {
+  return new Promise<Reply<M>>((resolve, reject) => {
     pending.set(id, { resolve: resolve as (value: unknown) => void, reject });
-    document.dispatchEvent(new CustomEvent("brindle:invoke", { detail: JSON.stringify({ id, method, params }) }));
+    document.dispatchEvent(
+      new CustomEvent("brindle:invoke", { detail: JSON.stringify({ id, method, params: params ?? {} }) }),
+    );
   });
 }
 
 /** Listens to a native event; returns the function that stops listening. */
-export function onEvent<T>(name: string, listener: (payload: T) => void): () => void {
+export function onEvent<E extends keyof Events>(name: E, listener: (payload: Events[E]) => void): () => void {
   let set = listeners.get(name);
   if (!set) listeners.set(name, (set = new Set()));
   const entry = listener as (payload: unknown) => void;
@@ -45,8 +52,8 @@ export function onEvent<T>(name: string, listener: (payload: T) => void): () => 
  */
 export type CallAhead<T> = { readonly answer: Promise<T>; value?: T };
 
-export function callAhead<T>(method: string, params: Record<string, unknown> = {}): CallAhead<T> {
-  const ahead: CallAhead<T> = { answer: invoke<T>(method, params) };
+export function callAhead<M extends Method>(method: M, ...params: ParamsArgument<M>): CallAhead<Reply<M>> {
+  const ahead: CallAhead<Reply<M>> = { answer: invoke(method, ...params) };
   ahead.answer.then(
     (value) => (ahead.value = value),
     () => {},

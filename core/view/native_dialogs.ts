@@ -1,11 +1,6 @@
 // The native message box and confirmation. Importing this module (`page/main.tsx` does, so it happens at every
 // page load) replaces window.alert with the message box, which returns at once, and window.confirm with
 // the confirmation, which returns a Promise<boolean> that callers must await.
-//
-// The other native methods take plain JSON: dialog.open {title?, filters?: [{name, extensions}]} and
-// dialog.save {title?, proposedName?, filters?} answer a path or null; fs.readTextFile {path},
-// fs.writeTextFile {path, text}; bytes travel as Base64 text: fs.readFile {path} answers it and
-// fs.writeFile {path, data} takes it. Failures reject with the plain text, such as "forbidden path: ...".
 import { invoke } from "./channel";
 
 /** Shows the message box and returns at once. */
@@ -15,7 +10,7 @@ export function message(text: string): void {
 
 /** True when the user pressed OK, false for Cancel. */
 export function confirm(text: string): Promise<boolean> {
-  return invoke<boolean>("dialog.confirm", { text });
+  return invoke("dialog.confirm", { text });
 }
 
 // Like the standard functions, any value is shown as text, and no value as nothing.

@@ -32,7 +32,7 @@ export function SettingsDialog({ isOpen, onClose, onDataRestored }: Props) {
   const [exporting, setExporting] = useState(false);
 
   const readPath = useCallback(() => {
-    invoke<{ path: string | null }>("backup.savedPath").then(
+    invoke("backup.savedPath").then(
       (answer) => setShownPath(answer.path),
       logFailure("backup.savedPath"),
     );
@@ -47,7 +47,7 @@ export function SettingsDialog({ isOpen, onClose, onDataRestored }: Props) {
   const restore = async () => {
     setRestoring(true);
     try {
-      const { outcome } = await invoke<{ outcome: "restored" | "cancelled" | "failed" }>("backup.restore");
+      const { outcome } = await invoke("backup.restore");
       if (outcome === "restored") {
         setConfirmOpen(false);
         onClose();

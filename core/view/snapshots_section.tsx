@@ -1,18 +1,17 @@
 import { useEffect, useState } from "preact/hooks";
 import { invoke } from "./channel";
 import { FolderIcon } from "./icons";
-
-type Info = { folder: string; newest: string | null };
+import type { Reply } from "./methods";
 
 /**
  * Where the daily snapshots and the safety copies made before a restore are. Mounted each time the
  * settings dialog opens, so the newest date is that of the moment it opened.
  */
 export function SnapshotsSection() {
-  const [info, setInfo] = useState<Info | null>(null);
+  const [info, setInfo] = useState<Reply<"snapshots.info"> | null>(null);
 
   useEffect(() => {
-    invoke<Info>("snapshots.info").then(setInfo, (error: string) => console.error("snapshots.info failed:", error));
+    invoke("snapshots.info").then(setInfo, (error: string) => console.error("snapshots.info failed:", error));
   }, []);
 
   const openFolder = () => {

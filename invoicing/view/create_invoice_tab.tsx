@@ -1,12 +1,9 @@
 import type { ComponentChildren } from "preact";
 import { useLayoutEffect, useRef, useState } from "preact/hooks";
 import { invoke } from "../../core/view/channel";
-import type { CreateView, InvoiceSummary, LineItemRow } from "./invoice_api";
+import type { CreateView, InvoiceForm, InvoiceSummary, LineItemRow } from "./invoice_api";
 import { Alert, Panel, Section } from "./invoice_panels";
 import { PeriodEntriesTable } from "./period_entries_table";
-
-/** The project and period the form is set to: the parameters of every call about the invoice to be. */
-export type InvoiceForm = { projectId: string | null; periodStart: string; periodEnd: string };
 
 type Props = {
   form: InvoiceForm;
@@ -29,7 +26,7 @@ export function CreateInvoiceTab({ form, onFormChange, generating, onGenerate }:
     const serial = ++requests.current;
     const asked = { projectId, periodStart, periodEnd };
     // Replies may overtake each other while the user types a date; only the newest request's is drawn.
-    invoke<CreateView>("invoice.createView", asked).then(
+    invoke("invoice.createView", asked).then(
       (view) => {
         if (serial === requests.current) setShown({ serial, form: asked, view });
       },

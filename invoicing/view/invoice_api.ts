@@ -1,20 +1,8 @@
 // What the native invoice manager returns: every text the Create Invoice tab draws, computed by the core.
-//
-// invoice.open           {}                                               -> ManagerOpened
-// invoice.createView     {projectId: id|null, periodStart, periodEnd}     -> CreateView
-// invoice.periodRows     {projectId, periodStart, periodEnd, from, count} -> PeriodRow[]
-// invoice.generate       {projectId, periodStart, periodEnd}              -> GenerateOutcome
-// invoice.history        {from?, count?}                                  -> HistoryView  the first rows unless a range
-// invoice.historyRows    {from, count}                                    -> HistoryRow[]  rows [from, from + count)
-// invoice.details        {id, index}                                      -> InvoiceDetails | null
-// invoice.advanceStatus  {id, index, from?, count?}                       -> HistoryView  one step of the cycle
-// invoice.delete         {id, index, from?, count?}                       -> HistoryView
-// invoice.setHeaderBlock {text}                                           -> {}  stored at once, backed up
-// logo.state             {}                                               -> LogoState
-// logo.upload            {}  open dialog, store, message box              -> LogoState
-// logo.remove            {}  after the page's confirmation; message box   -> LogoState
-// Periods are `Day` texts, or "" for an empty date field. `index` is the history row's place in the list, so
-// the call reaches that one invoice even when several share its id or none has one.
+// Periods are `Day` texts, or "" for an empty date field.
+
+/** The project and period the form is set to: the params of every call about the invoice to be. */
+export type InvoiceForm = { projectId: string | null; periodStart: string; periodEnd: string };
 
 /** The manager was started afresh: its invoice list and header block were read from the store. */
 export type ManagerOpened = { today: string; headerBlock: string };

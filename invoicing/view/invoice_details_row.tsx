@@ -24,7 +24,7 @@ export function InvoiceDetailsRow({ id, index, number, known = null, onDetails, 
   const [details, setDetails] = useState<InvoiceDetails | null>(known);
 
   useEffect(() => {
-    invoke<InvoiceDetails | null>("invoice.details", { id, index }).then(
+    invoke("invoice.details", { id, index }).then(
       (answer) => {
         setDetails(answer);
         if (answer !== null) onDetails?.(answer);

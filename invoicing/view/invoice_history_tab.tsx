@@ -40,7 +40,7 @@ export function InvoiceHistoryTab() {
   const drawn = useRef({ from: 0, to: 0 });
 
   useEffect(() => {
-    invoke<HistoryView>("invoice.history").then(setView, logFailure("invoice.history"));
+    invoke("invoice.history").then(setView, logFailure("invoice.history"));
   }, []);
 
   const drawnRange = () => ({
@@ -58,7 +58,7 @@ export function InvoiceHistoryTab() {
   // Every press is one step; the core answers each with the view, in the order they were made. The row's index
   // goes with its id, so a press reaches that one invoice even when several share the id or none has one.
   const advanceStatus = (id: string, index: number) =>
-    invoke<HistoryView>("invoice.advanceStatus", { id, index, ...drawnRange() }).then(
+    invoke("invoice.advanceStatus", { id, index, ...drawnRange() }).then(
       setView,
       logFailure("invoice.advanceStatus"),
     );
@@ -72,7 +72,7 @@ export function InvoiceHistoryTab() {
       return next;
     });
     knownDetails.delete(id);
-    invoke<HistoryView>("invoice.delete", { id, index, ...drawnRange() }).then((next) => {
+    invoke("invoice.delete", { id, index, ...drawnRange() }).then((next) => {
       // The rows after it move up one with their heights.
       if (next.count < heights.count()) heights.remove(index);
       setView(next);
@@ -139,7 +139,7 @@ function HistoryTable(props: TableProps) {
     view.rows,
     from,
     to,
-    (start, count) => invoke<HistoryRow[]>("invoice.historyRows", { from: start, count }),
+    (start, count) => invoke("invoice.historyRows", { from: start, count }),
     "invoice.historyRows",
     view.from,
   );

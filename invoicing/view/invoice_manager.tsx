@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "preact/hooks";
 import { invoke } from "../../core/view/channel";
-import { CreateInvoiceTab, type InvoiceForm } from "./create_invoice_tab";
-import type { GenerateOutcome, ManagerOpened } from "./invoice_api";
+import { CreateInvoiceTab } from "./create_invoice_tab";
+import type { InvoiceForm } from "./invoice_api";
 import { InvoiceHistoryTab } from "./invoice_history_tab";
 import { InvoiceSettingsTab } from "./invoice_settings_tab";
 
@@ -29,7 +29,7 @@ export function InvoiceManager() {
   const generationRuns = useRef(false);
 
   useEffect(() => {
-    invoke<ManagerOpened>("invoice.open").then(
+    invoke("invoice.open").then(
       (opened) => {
         setForm(freshForm(opened.today));
         setHeaderBlock(opened.headerBlock);
@@ -56,7 +56,7 @@ export function InvoiceManager() {
     generationRuns.current = true;
     setGenerating(true);
     // The native side shows the outcome in its message box; the page only restarts the form.
-    invoke<GenerateOutcome>("invoice.generate", form)
+    invoke("invoice.generate", form)
       .then(
         (outcome) => {
           if (outcome.success) setForm(freshForm(outcome.today));

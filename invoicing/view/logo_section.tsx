@@ -18,7 +18,7 @@ export function LogoSection() {
   const busy = useRef(false);
 
   useEffect(() => {
-    invoke<LogoState>("logo.state").then(setLogo, (error: string) => console.error("logo.state failed:", error));
+    invoke("logo.state").then(setLogo, (error: string) => console.error("logo.state failed:", error));
   }, []);
 
   const upload = async () => {
@@ -26,7 +26,7 @@ export function LogoSection() {
     busy.current = true;
     setUploading(true);
     try {
-      setLogo(await invoke<LogoState>("logo.upload"));
+      setLogo(await invoke("logo.upload"));
     } catch (error) {
       console.error("Error uploading logo:", error);
       message("Error uploading logo. Please try again.");
@@ -42,7 +42,7 @@ export function LogoSection() {
     try {
       if (!(await confirm("Are you sure you want to remove the logo?"))) return;
       setRemoving(true);
-      setLogo(await invoke<LogoState>("logo.remove"));
+      setLogo(await invoke("logo.remove"));
     } catch (error) {
       console.error("Error removing logo:", error);
       message("Error removing logo. Please try again.");

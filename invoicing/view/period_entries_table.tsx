@@ -1,8 +1,7 @@
 import { useState } from "preact/hooks";
 import { invoke } from "../../core/view/channel";
 import { rowWindow, usePagedRows } from "../../core/view/windowed_rows";
-import type { InvoiceForm } from "./create_invoice_tab";
-import type { EntriesPanel, PeriodRow } from "./invoice_api";
+import type { EntriesPanel, InvoiceForm, PeriodRow } from "./invoice_api";
 
 const rowHeight = 40;
 /** The scroller's max-height in invoice_manager.css: never more rows than this are in view. */
@@ -23,7 +22,7 @@ export function PeriodEntriesTable({ entries, period }: Props) {
     entries.rows,
     from,
     to,
-    (start, count) => invoke<PeriodRow[]>("invoice.periodRows", { ...period, from: start, count }),
+    (start, count) => invoke("invoice.periodRows", { ...period, from: start, count }),
     "invoice.periodRows",
   );
 

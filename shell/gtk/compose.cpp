@@ -9,7 +9,6 @@
 #include "shell/file_service.hpp"
 #include "shell/gtk/dialog_service.hpp"
 #include "shell/gtk/glib_platform.hpp"
-#include "shell/identity.hpp"
 #include "shell/path_scope.hpp"
 #include "shell/scoped_dialogs.hpp"
 #include "shell/service_methods.hpp"
@@ -70,9 +69,7 @@ std::unique_ptr<Application> compose(const HostServices& host, std::unique_ptr<K
                                                 host.console);
     addExportMethods(host.methods, *app->exports);
 
-    host.methods.add("app.info", [](const Json&, Reply reply) {
-        reply(Json{{"productName", identity::productName}, {"version", identity::version}});
-    });
+    addInfoMethod(host.methods);
     // Once every view has said what it prepares with a load. The web process takes far longer to start
     // than the store to read: by the page's first call the lists are in, and the main thread never
     // waited for them.

@@ -52,7 +52,7 @@ export function ProjectSettingsForm({ project, onColor, onSettingEdit, onSave, o
   const edit = (field: SettingsField, text: string) => void onSettingEdit(field, text).then(refused(field));
 
   useEffect(() => {
-    invoke<ProjectSettings | null>("tracker.projectSettings", { id: project.id }).then(
+    invoke("tracker.projectSettings", { id: project.id }).then(
       (loaded) => {
         if (loaded === null) return;
         setSettings(loaded);

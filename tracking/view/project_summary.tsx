@@ -26,7 +26,7 @@ export function ProjectSummary({ projectId, view }: { projectId: string; view: P
     from,
     to,
     (start, count) =>
-      invoke<SummaryRow[] | null>("tracker.projectSummaryRows", { id: projectId, from: start, count }).then(
+      invoke("tracker.projectSummaryRows", { id: projectId, from: start, count }).then(
         (rows) => rows ?? [],
       ),
     "tracker.projectSummaryRows",
@@ -160,7 +160,7 @@ function Row({ index, row, height }: { index: number; row: SummaryRow | undefine
 export function ProjectSummaryWindow({ projectId, onClose }: { projectId: string; onClose: () => void }) {
   const [view, setView] = useState<ProjectSummaryView | null>(null);
   useEffect(() => {
-    invoke<ProjectSummaryView | null>("tracker.projectSummary", { id: projectId }).then(setView, (error: string) =>
+    invoke("tracker.projectSummary", { id: projectId }).then(setView, (error: string) =>
       console.error("tracker.projectSummary failed:", error),
     );
   }, [projectId]);

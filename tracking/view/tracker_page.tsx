@@ -1,7 +1,8 @@
 import { useCallback, useEffect, useState } from "preact/hooks";
-import { type CallAhead, invoke } from "../../core/view/channel";
+import { type CallAhead, invoke, type ParamsArgument } from "../../core/view/channel";
 import { ProjectPanel } from "./project_panel";
-import type { AddedProject, SettingsField, TrackerState, WeekStep } from "./tracker_api";
+import type { SettingsField, TrackerState, WeekStep } from "./tracker_api";
+import type { StateMethod } from "./tracker_methods";
 import { WeekCalendar } from "./week_calendar";
 import { WeeklySummary } from "./weekly_summary";
 
@@ -15,8 +16,8 @@ export function TimeTrackerPage(props: { opening?: CallAhead<TrackerState> }) {
 
   // Resolves to nothing, or to the text of a refusal, which the view that asked shows beside its field.
   const call = useCallback(
-    (method: string, params: Record<string, unknown> = {}): Promise<string | null> =>
-      invoke<TrackerState>(method, params).then(
+    <M extends StateMethod>(method: M, ...params: ParamsArgument<M>): Promise<string | null> =>
+      invoke(method, ...params).then(
         (next) => {
           setState(next);
           return null;
@@ -50,7 +51,7 @@ export function TimeTrackerPage(props: { opening?: CallAhead<TrackerState> }) {
   const onDeleteCells = useCallback((cells: string[]) => call("tracker.deleteCells", { cells }), [call]);
   const onProjectAdd = useCallback(
     (name: string) =>
-      invoke<AddedProject>("tracker.addProject", { name }).then(
+      invoke("tracker.addProject", { name }).then(
         ({ added, projects, totalHours }) => {
           // The week and the selection stay the same objects, so the calendar is not drawn again.
           setState((shown) => shown && { ...shown, projects, totalHours });

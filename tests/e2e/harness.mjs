@@ -337,17 +337,7 @@ export async function launch({ home = makeHome(), dialogs = {}, nativeDialogs = 
   const port = await freePort();
   const dialogScript = join(home, "dialog-script.json");
   writeFileSync(dialogScript, JSON.stringify(dialogs));
-  const env = {
-    ...process.env,
-    HOME: home,
-    XDG_DATA_HOME: join(home, ".local/share"),
-    XDG_STATE_HOME: join(home, ".local/state"),
-    XDG_CACHE_HOME: join(home, ".cache"),
-    XDG_CONFIG_HOME: join(home, ".config"),
-    DISPLAY: xvfb.display,
-    GSETTINGS_BACKEND: "memory",
-    NO_AT_BRIDGE: "1",
-  };
+  const env = { ...process.env, ...sessionEnv(home, xvfb.display) };
   // Its own process group, so that quitting ends the driver, the bus and the application together.
   const driver = spawn("dbus-run-session", ["--", "WebKitWebDriver", `--port=${port}`], {
     env,
@@ -391,6 +381,23 @@ export async function withApp(options, scenario) {
   } finally {
     await app.quit();
   }
+}
+
+/**
+ * What a desktop session whose home is `home` on X display `display` sets for the programs it starts: their
+ * folders, the display, settings kept in memory and no accessibility bridge.
+ */
+export function sessionEnv(home, display) {
+  return {
+    HOME: home,
+    XDG_DATA_HOME: join(home, ".local/share"),
+    XDG_STATE_HOME: join(home, ".local/state"),
+    XDG_CACHE_HOME: join(home, ".cache"),
+    XDG_CONFIG_HOME: join(home, ".config"),
+    DISPLAY: display,
+    GSETTINGS_BACKEND: "memory",
+    NO_AT_BRIDGE: "1",
+  };
 }
 
 export function removeHome(home) {

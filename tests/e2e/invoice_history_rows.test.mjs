@@ -2,20 +2,11 @@
 // it shows the right rows with the columns as wide as at the top; an opened row keeps its details through a
 // scroll away and back, at the same place; and a status click on a row far down changes that invoice.
 import { withApp, assert, sleep } from "./harness.mjs";
-import { firstStart, freshHome, madeUpInvoice, restoreInvoices, shownRow } from "./invoice_store.mjs";
+import { firstStart, freshHome, madeUpInvoice, restoreInvoices, rowsInView, shownRow } from "./invoice_store.mjs";
 
 const count = 3000;
 const statusCycle = { unsent: "sent", sent: "paid", paid: "ignored", ignored: "unsent" };
 
-// Every invoice row wholly or partly in the window below the top bar: [index, cell texts, top, bottom].
-const rowsInView = (app) =>
-  app.exec(`
-    const top = document.querySelector(".top-bar").getBoundingClientRect().bottom;
-    return [...document.querySelectorAll(".ih-table tbody tr[data-index]")]
-      .map((tr) => [tr, tr.getBoundingClientRect()])
-      .filter(([, box]) => box.bottom > top && box.top < innerHeight)
-      .map(([tr, box]) => [Number(tr.dataset.index), tr.classList.contains("ih-row") ? [...tr.cells].map((td) => td.textContent) : null,
-                           box.top, box.bottom]);`);
 const columnWidths = (app) =>
   app.exec(`return [...document.querySelectorAll(".ih-table th")].map((th) => Math.round(th.getBoundingClientRect().width))`);
 const storedStatus = (app, index) => JSON.parse(app.stored("timeTracker_invoices"))[index].status;

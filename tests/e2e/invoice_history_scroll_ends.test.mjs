@@ -3,30 +3,26 @@
 // shows the first or the last invoice with the rows in order, and stays there.
 import { execFileSync } from "node:child_process";
 import { withApp, assert, sleep } from "./harness.mjs";
-import { firstStart, freshHome, restoreInvoices, shownRow } from "./invoice_store.mjs";
+import { firstStart, freshHome, restoreInvoices, rowsInView, shownRow } from "./invoice_store.mjs";
 
 const count = 1000;
 const keys = { end: "\uE010", home: "\uE011", pageUp: "\uE00E", pageDown: "\uE00F" };
 
-// The invoice rows wholly or partly in the window below the top bar, as [index, invoice number].
-const rowsInView = (app) =>
-  app.exec(`
-    const top = document.querySelector(".top-bar").getBoundingClientRect().bottom;
-    return [...document.querySelectorAll(".ih-table tbody tr.ih-row")]
-      .filter((tr) => { const box = tr.getBoundingClientRect(); return box.bottom > top && box.top < innerHeight; })
-      .map((tr) => [Number(tr.dataset.index), tr.cells[1].textContent]);`);
+// The history rows in view, as [index, invoice number]; the number is null while the row's invoice has not come.
+const numbersInView = async (app) => (await rowsInView(app)).map(([index, texts]) => [index, texts?.[1] ?? null]);
 
-// Waits until the scroll position and the rows in view have held still for a few frames; answers the rows.
+// Waits until the scroll position and the rows in view, all come, have held still for a few frames; answers the rows.
 async function settled(app) {
   let last = "";
   let still = 0;
   for (let attempt = 0; attempt < 200; attempt++) {
     await app.execAsync("requestAnimationFrame(() => requestAnimationFrame(() => done()))");
     await sleep(100);
-    const now = JSON.stringify([await app.exec("return document.documentElement.scrollTop"), await rowsInView(app)]);
-    still = now === last ? still + 1 : 0;
+    const shown = await numbersInView(app);
+    const now = JSON.stringify([await app.exec("return document.documentElement.scrollTop"), shown]);
+    still = now === last && shown.every(([, number]) => number !== null) ? still + 1 : 0;
     last = now;
-    if (still >= 3) return JSON.parse(now)[1];
+    if (still >= 3) return shown;
   }
   throw new Error(`the view did not come to rest: ${last}`);
 }

@@ -78,6 +78,19 @@ export async function restoreInvoices(app, count, name = `invoices-${count}`) {
   );
 }
 
+/**
+ * Every history row wholly or partly in the window below the top bar, as [index, cell texts, top, bottom]; a row
+ * whose invoice has not come yet has null for its texts.
+ */
+export const rowsInView = (app) =>
+  app.exec(`
+    const top = document.querySelector(".top-bar").getBoundingClientRect().bottom;
+    return [...document.querySelectorAll(".ih-table tbody tr[data-index]")]
+      .map((tr) => [tr, tr.getBoundingClientRect()])
+      .filter(([, box]) => box.bottom > top && box.top < innerHeight)
+      .map(([tr, box]) => [Number(tr.dataset.index), tr.classList.contains("ih-row") ? [...tr.cells].map((td) => td.textContent) : null,
+                           box.top, box.bottom]);`);
+
 /** The first start: the first backup written to Documents, then the disclaimer agreed to. */
 export async function firstStart(app) {
   const backupPath = join(app.home, "Documents", "backup.json");

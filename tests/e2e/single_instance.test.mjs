@@ -5,7 +5,7 @@
 import { spawn, execFileSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { assert, fileText, hostBinary, makeHome, outputFolder, removeHome, sleep, startXvfb, until } from "./harness.mjs";
+import { assert, fileText, hostBinary, makeHome, outputFolder, removeHome, sessionEnv, sleep, startXvfb, until } from "./harness.mjs";
 
 assert.ok(hostBinary, "BRINDLE_E2E_HOST must name the e2e test host");
 const alreadyRunning = "Brindle Zevuvid Udevova is already running with this data folder.";
@@ -15,18 +15,8 @@ const xvfb = await startXvfb();
 started.push(xvfb.process);
 const x = (tool, ...args) => execFileSync(tool, args, { env: { ...process.env, DISPLAY: xvfb.display } }).toString();
 
-/** The environment of a desktop session whose home is `home`: the program's folders and whatever it starts. */
-const sessionEnv = (home) => ({
-  PATH: process.env.PATH,
-  HOME: home,
-  XDG_DATA_HOME: join(home, ".local/share"),
-  XDG_STATE_HOME: join(home, ".local/state"),
-  XDG_CACHE_HOME: join(home, ".cache"),
-  XDG_CONFIG_HOME: join(home, ".config"),
-  DISPLAY: xvfb.display,
-  GSETTINGS_BACKEND: "memory",
-  NO_AT_BRIDGE: "1",
-});
+/** The session's environment for the programs started in `home`, with the system's PATH and nothing else. */
+const homeEnv = (home) => ({ PATH: process.env.PATH, ...sessionEnv(home, xvfb.display) });
 
 /**
  * A session bus of this test's own, as a desktop session has one, living in `home`: the services it starts on
@@ -36,7 +26,7 @@ const sessionEnv = (home) => ({
 function startBus(home) {
   return new Promise((resolve, reject) => {
     const bus = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], {
-      env: sessionEnv(home),
+      env: homeEnv(home),
       stdio: ["ignore", "pipe", "ignore"],
       detached: true,
     });
@@ -54,7 +44,7 @@ function startBus(home) {
 function start(home, busAddress, wrapper = []) {
   const script = join(home, "dialog-script.json");
   writeFileSync(script, "{}");
-  const env = { ...sessionEnv(home), DBUS_SESSION_BUS_ADDRESS: busAddress };
+  const env = { ...homeEnv(home), DBUS_SESSION_BUS_ADDRESS: busAddress };
   const [program, ...args] = [...wrapper, hostBinary, `--dialog-script=${script}`];
   const child = spawn(program, args, { env, stdio: ["ignore", "ignore", "pipe"] });
   started.push(child);

@@ -39,15 +39,18 @@ function assertShows(shown, index, where) {
 const xdotool = (app, ...args) => execFileSync("xdotool", args, { env: { ...process.env, DISPLAY: app.xvfb.display } });
 
 /**
- * Real pointer input through the X server: a press at (x, y) of the screen, moved to `to`, held there until the
- * view has come to rest, as a hand does, and released.
+ * Real pointer input through the X server, at a hand's pace: the pointer rests on (x, y) of the screen (a scroll
+ * bar drawn only under the pointer shows itself), is pressed, moved to `to` in steps, held there until the view
+ * has come to rest, and released.
  */
 async function dragOnScreen(app, [x, y], [toX, toY]) {
   xdotool(app, "mousemove", "--sync", String(x), String(y));
+  await sleep(300);
   xdotool(app, "mousedown", "1");
   for (let step = 1; step <= 10; step++) {
     const at = (from, to) => String(Math.round(from + ((to - from) * step) / 10));
     xdotool(app, "mousemove", "--sync", at(x, toX), at(y, toY));
+    await sleep(30);
   }
   await settled(app);
   xdotool(app, "mouseup", "1");

@@ -28,8 +28,8 @@ namespace brindle {
 namespace {
 
 using bench::median;
-using bench::percentile95;
 using bench::milliseconds;
+using bench::percentile95;
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;

@@ -22,8 +22,8 @@ namespace brindle {
 namespace {
 
 using bench::median;
-using bench::percentile95;
 using bench::milliseconds;
+using bench::percentile95;
 
 constexpr std::int64_t kDrawnAt = 1'741'354'200'000;
 

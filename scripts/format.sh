@@ -12,7 +12,7 @@ command -v "$format" >/dev/null || { echo "$format is not installed" >&2; exit 1
 
 # Tracked files and new ones not yet added; what git ignores (the build, the page's npm packages) stays out.
 mapfile -t files < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.hpp' '*.h' \
-                       ':!:build/' ':!:node_modules/')
+                       ':!:build/' ':!:node_modules/' 2>/dev/null)
 if [ ${#files[@]} -eq 0 ]; then
   echo "no C++ files found: $PWD is not a git checkout" >&2
   exit 1

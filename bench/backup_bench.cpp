@@ -28,8 +28,8 @@ namespace brindle {
 namespace {
 
 using bench::median;
-using bench::percentile95;
 using bench::milliseconds;
+using bench::percentile95;
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -115,18 +115,18 @@ void measure(benchmark::State& state, Step step) {
     report(state, samples);
 }
 
-void ReadSnapshot(benchmark::State& state) {
+void readSnapshot(benchmark::State& state) {
     auto& f = fixture();
     measure(state, [&] { benchmark::DoNotOptimize(f.store->snapshotReader()()); });
 }
 
-void BuildFileText(benchmark::State& state) {
+void buildFileText(benchmark::State& state) {
     auto& f = fixture();
     const auto entries = *f.store->snapshotReader()();
     measure(state, [&] { benchmark::DoNotOptimize(backupFileText(backupSnapshot(entries))); });
 }
 
-void WriteFile(benchmark::State& state) {
+void writeFile(benchmark::State& state) {
     auto& f = fixture();
     const auto text = backupFileText(backupSnapshot(*f.store->snapshotReader()()));
     measure(state, [&] {
@@ -165,7 +165,7 @@ private:
 
 // The longest single stretch of main-thread work in one whole sync: the call, the timer firing, and each
 // continuation posted back from the worker.
-void MainThreadLongestBlock(benchmark::State& state) {
+void mainThreadLongestBlock(benchmark::State& state) {
     auto& f = fixture();
     std::vector<double> samples;
     for (auto _ : state) {
@@ -202,7 +202,7 @@ void MainThreadLongestBlock(benchmark::State& state) {
 
 // The same, with the change the day's first: the snapshot is read, built and written on a worker of its
 // own beside the backup, into a folder emptied before each run.
-void MainThreadLongestBlockWithDailySnapshot(benchmark::State& state) {
+void mainThreadLongestBlockWithDailySnapshot(benchmark::State& state) {
     auto& f = fixture();
     const auto snapshotFolder = f.folder / "snapshots";
     const DataFolder data(f.folder);
@@ -242,11 +242,11 @@ void MainThreadLongestBlockWithDailySnapshot(benchmark::State& state) {
     state.counters["p95_ms"] = percentile95(samples);
 }
 
-BENCHMARK(ReadSnapshot)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BuildFileText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(WriteFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(MainThreadLongestBlock)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(MainThreadLongestBlockWithDailySnapshot)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(readSnapshot)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(buildFileText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(writeFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(mainThreadLongestBlock)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(mainThreadLongestBlockWithDailySnapshot)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 }  // namespace brindle

@@ -40,7 +40,9 @@ constexpr std::size_t kInvoices = 200;
 constexpr std::size_t kEntriesPerInvoice = 400;
 constexpr int kRounds = 31;
 
-std::string projectId(std::size_t project) { return std::to_string(1704700800000 + project * 7919); }
+std::string projectId(std::size_t project) {
+    return std::to_string(1704700800000 + project * 7919);
+}
 
 std::string dayOf(std::size_t index) {
     using namespace std::chrono;
@@ -60,9 +62,9 @@ void fill(testing::MemoryStore& store) {
                             {"rate", 85.5 + static_cast<double>(p)},
                             {"clientName", "Client " + std::to_string(p)}});
     }
-    const char* descriptions[] = {"Implementing the invoice export for the portal",
-                                  "Review, \"final\" round", "=SUM(A1:A9) in the budget sheet",
-                                  "Call with the client\nabout the next phase", "Übergabe 😀 תיקון"};
+    const char* descriptions[] = {"Implementing the invoice export for the portal", "Review, \"final\" round",
+                                  "=SUM(A1:A9) in the budget sheet", "Call with the client\nabout the next phase",
+                                  "Übergabe 😀 תיקון"};
     std::vector<Json> entries;
     for (std::size_t i = 0; i < kEntries; ++i) {
         entries.push_back({{"id", std::to_string(1451894400000 + (i / 8) * 60'000) + "-" + std::to_string(i % 8)},
@@ -74,7 +76,8 @@ void fill(testing::MemoryStore& store) {
     Json invoices = Json::array();
     for (std::size_t n = 0; n < kInvoices; ++n) {
         Json ids = Json::array();
-        for (std::size_t i = n * kEntriesPerInvoice; i < (n + 1) * kEntriesPerInvoice; ++i) ids.push_back(entries[i]["id"]);
+        for (std::size_t i = n * kEntriesPerInvoice; i < (n + 1) * kEntriesPerInvoice; ++i)
+            ids.push_back(entries[i]["id"]);
         invoices.push_back({{"id", std::to_string(1500000000000 + n)},
                             {"projectId", projectId(n % 10)},
                             {"invoiceNumber", "INV-2016" + std::to_string(n)},
@@ -175,4 +178,6 @@ int run() {
 }  // namespace
 }  // namespace brindle
 
-int main() { return brindle::run(); }
+int main() {
+    return brindle::run();
+}

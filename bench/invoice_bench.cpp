@@ -22,8 +22,8 @@ namespace brindle {
 namespace {
 
 using bench::median;
-using bench::percentile95;
 using bench::milliseconds;
+using bench::percentile95;
 
 constexpr std::int64_t kDrawnAt = 1'741'354'200'000;
 
@@ -83,13 +83,13 @@ void compareWithReference(benchmark::State& state, const Figures& ours) {
     state.counters["p95_over_ref"] = ours.p95Ms / reference.p95Ms;
 }
 
-void TenRowsWithoutLogo(benchmark::State& state) {
+void tenRowsWithoutLogo(benchmark::State& state) {
     const auto data = invoiceWithRows(10);
     reference = sample(state, [&] { return InvoiceDocument(data, std::nullopt); });
 }
 
 // The user's first invoice with this logo: decoding, scaling and compressing it included.
-void TenRowsWith50KbLogoFirst(benchmark::State& state) {
+void tenRowsWith50KbLogoFirst(benchmark::State& state) {
     const auto data = invoiceWithRows(10);
     const std::optional<std::string> logo = logoDataUrl();
     compareWithReference(state, sample(state, [&] { return InvoiceDocument(data, logo); }));
@@ -97,7 +97,7 @@ void TenRowsWith50KbLogoFirst(benchmark::State& state) {
 
 // Every later invoice, with the logo prepared by the first; the text is read anew each time, as
 // from the store.
-void TenRowsWith50KbLogoLater(benchmark::State& state) {
+void tenRowsWith50KbLogoLater(benchmark::State& state) {
     const auto data = invoiceWithRows(10);
     const std::string stored = logoDataUrl();
     LogoCache logos;
@@ -108,15 +108,15 @@ void TenRowsWith50KbLogoLater(benchmark::State& state) {
                          }));
 }
 
-void ThreeHundredRows(benchmark::State& state) {
+void threeHundredRows(benchmark::State& state) {
     const auto data = invoiceWithRows(300);
     compareWithReference(state, sample(state, [&] { return InvoiceDocument(data, std::nullopt); }));
 }
 
-BENCHMARK(TenRowsWithoutLogo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
-BENCHMARK(TenRowsWith50KbLogoFirst)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
-BENCHMARK(TenRowsWith50KbLogoLater)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
-BENCHMARK(ThreeHundredRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(tenRowsWithoutLogo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(tenRowsWith50KbLogoFirst)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(tenRowsWith50KbLogoLater)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(threeHundredRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace
 }  // namespace brindle

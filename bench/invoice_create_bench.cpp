@@ -290,21 +290,21 @@ void createView(benchmark::State& state, const PeriodPair& pair, const std::stri
     report(state, samples, referenceName);
 }
 
-void OnePassForAMonth(benchmark::State& state) {
+void onePassForAMonth(benchmark::State& state) {
     referencePass(state, kMonths, "month");
 }
-void CreateViewForAMonth(benchmark::State& state) {
+void createViewForAMonth(benchmark::State& state) {
     createView(state, kMonths, "month");
 }
-void OnePassForTenYears(benchmark::State& state) {
+void onePassForTenYears(benchmark::State& state) {
     referencePass(state, kTenYears, "ten years");
 }
-void CreateViewForTenYears(benchmark::State& state) {
+void createViewForTenYears(benchmark::State& state) {
     createView(state, kTenYears, "ten years");
 }
 
 // Scrolling the ten years' table: windows of 30 rows around its middle, the draft already computed.
-void PeriodRowsInTheMiddle(benchmark::State& state) {
+void periodRowsInTheMiddle(benchmark::State& state) {
     auto& w = world();
     const InvoicePeriod& period = kTenYears.periods[0];
     (void)w.call("invoice.createView", paramsOf(period));
@@ -326,7 +326,7 @@ void PeriodRowsInTheMiddle(benchmark::State& state) {
 }
 
 // Showing the manager again (the invoice list is read back from the store) and then a month's answer.
-void OpenThenCreateViewForAMonth(benchmark::State& state) {
+void openThenCreateViewForAMonth(benchmark::State& state) {
     auto& w = world();
     const std::string open = message("invoice.open", Json::object());
     const std::string view = message("invoice.createView", paramsOf(kMonths.periods[1]));
@@ -422,29 +422,29 @@ void generateUntilTheSaveDialog(benchmark::State& state, const InvoicePeriod& pe
     report(state, samples, name);
 }
 
-void DrawThePdfAloneForAMonth(benchmark::State& state) {
+void drawThePdfAloneForAMonth(benchmark::State& state) {
     drawAlone(state, kMonths.periods[1], "pdf month");
 }
-void GenerateForAMonth(benchmark::State& state) {
+void generateForAMonth(benchmark::State& state) {
     generateUntilTheSaveDialog(state, kMonths.periods[1], "pdf month");
 }
-void DrawThePdfAloneForTenYears(benchmark::State& state) {
+void drawThePdfAloneForTenYears(benchmark::State& state) {
     drawAlone(state, kTenYears.periods[0], "pdf ten years");
 }
-void GenerateForTenYears(benchmark::State& state) {
+void generateForTenYears(benchmark::State& state) {
     generateUntilTheSaveDialog(state, kTenYears.periods[0], "pdf ten years");
 }
 
-BENCHMARK(OnePassForAMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
-BENCHMARK(CreateViewForAMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1000);
-BENCHMARK(OnePassForTenYears)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
-BENCHMARK(CreateViewForTenYears)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
-BENCHMARK(PeriodRowsInTheMiddle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2000);
-BENCHMARK(OpenThenCreateViewForAMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
-BENCHMARK(DrawThePdfAloneForAMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
-BENCHMARK(GenerateForAMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
-BENCHMARK(DrawThePdfAloneForTenYears)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
-BENCHMARK(GenerateForTenYears)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(onePassForAMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(createViewForAMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1000);
+BENCHMARK(onePassForTenYears)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(createViewForTenYears)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(periodRowsInTheMiddle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2000);
+BENCHMARK(openThenCreateViewForAMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(drawThePdfAloneForAMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(generateForAMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(drawThePdfAloneForTenYears)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(generateForTenYears)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace
 }  // namespace brindle

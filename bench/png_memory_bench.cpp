@@ -19,8 +19,8 @@ namespace brindle {
 namespace {
 
 using bench::median;
-using bench::percentile95;
 using bench::milliseconds;
+using bench::percentile95;
 
 constexpr std::uint32_t kInvoiceLogoPixels = 400;
 constexpr int kRounds = 7;

@@ -152,8 +152,8 @@ int main() {
         }
         const auto count =
             parseJson(bench::callAsChannel(methods, "tracker.projectSummary", asked))->at("count").get<std::size_t>();
-        const std::string middle = std::string(R"({"id":")") + project.id + R"(","from":)" +
-                                   std::to_string(count / 2) + R"(,"count":100})";
+        const std::string middle =
+            std::string(R"({"id":")") + project.id + R"(","from":)" + std::to_string(count / 2) + R"(,"count":100})";
         for (int round = 0; round < kRounds; ++round) {
             range.push_back(timedCall(methods, "tracker.projectSummaryRows", middle, &rangeBytes));
         }

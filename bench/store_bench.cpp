@@ -137,7 +137,7 @@ void report(benchmark::State& state, const std::vector<double>& samples, double 
     state.counters["reference_over_ours"] = referenceMs / ms;
 }
 
-void LoadBothListsAtStart(benchmark::State& state) {
+void loadBothListsAtStart(benchmark::State& state) {
     auto& f = fixture();
     std::vector<double> samples;
     for (auto _ : state) {
@@ -157,7 +157,7 @@ void LoadBothListsAtStart(benchmark::State& state) {
 }
 
 // Saving five cells as the week calendar does: the entries in those cells go, five new ones are appended.
-void PersistFiveCellChange(benchmark::State& state) {
+void persistFiveCellChange(benchmark::State& state) {
     auto& f = fixture();
     auto store = std::move(*SqliteStore::open(f.folder / "store.sqlite"));
     RecordList list = *store->getList(kEntriesKey).value();
@@ -195,8 +195,8 @@ void PersistFiveCellChange(benchmark::State& state) {
     report(state, samples, f.nodeStringifyMs);
 }
 
-BENCHMARK(LoadBothListsAtStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(PersistFiveCellChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(loadBothListsAtStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(persistFiveCellChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace
 }  // namespace brindle

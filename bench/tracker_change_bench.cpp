@@ -37,7 +37,9 @@ using Clocked = std::chrono::steady_clock;
 constexpr int kProjects = 10;
 constexpr int kSlotsUsed = 40;  // quarter-hours a day, from 08:00
 
-std::string projectId(int project) { return std::to_string(1704700800000 + project * 7919); }
+std::string projectId(int project) {
+    return std::to_string(1704700800000 + project * 7919);
+}
 
 std::string dayText(int daysFromStart) {
     using namespace std::chrono;
@@ -101,8 +103,7 @@ void printRow(std::size_t entries, const char* what, const Samples& samples, con
 }
 
 void run(std::size_t entries, int rounds) {
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("tracker_change_bench_" + std::to_string(::getpid()));
+    const auto folder = std::filesystem::temp_directory_path() / ("tracker_change_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     {
         auto store = std::move(*SqliteStore::open(folder / "store.sqlite"));
@@ -156,8 +157,9 @@ void run(std::size_t entries, int rounds) {
 }  // namespace brindle
 
 int main() {
-    std::printf("whole channel calls (wall clock, and the thread's processor time apart from waiting for the disk)\n"
-                "against one copy of the entry list (the reference); median / 95th percentile in ms\n");
+    std::printf(
+        "whole channel calls (wall clock, and the thread's processor time apart from waiting for the disk)\n"
+        "against one copy of the entry list (the reference); median / 95th percentile in ms\n");
     for (const std::size_t entries : {1'000UL, 10'000UL, 100'000UL, 1'000'000UL}) {
         brindle::run(entries, entries >= 1'000'000 ? 40 : 100);
     }

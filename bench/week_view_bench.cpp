@@ -116,7 +116,7 @@ void report(benchmark::State& state, const std::vector<double>& samples) {
 
 // The reference: one pass over all entries, as plain structs, that picks the selected project's entries
 // of the week.
-void OnePassOverAllEntries(benchmark::State& state) {
+void onePassOverAllEntries(benchmark::State& state) {
     auto& f = fixture();
     const auto samples = sample(state, [&](std::int64_t week, const std::string& selected) {
         const auto dates = weekDates(week);
@@ -133,7 +133,7 @@ void OnePassOverAllEntries(benchmark::State& state) {
     state.counters["p95_ms"] = percentile95(samples);
 }
 
-void WeekViewFromTheIndex(benchmark::State& state) {
+void weekViewFromTheIndex(benchmark::State& state) {
     auto& f = fixture();
     const auto samples = sample(state, [&](std::int64_t week, const std::string& selected) {
         return buildWeekView(week, f.projects, f.index, selected).filled.size();
@@ -142,7 +142,7 @@ void WeekViewFromTheIndex(benchmark::State& state) {
 }
 
 // What one channel call for a week costs before the reply leaves: the view and its JSON text.
-void WeekViewAsJsonText(benchmark::State& state) {
+void weekViewAsJsonText(benchmark::State& state) {
     auto& f = fixture();
     const auto samples = sample(state, [&](std::int64_t week, const std::string& selected) {
         return toJson(buildWeekView(week, f.projects, f.index, selected)).dump().size();
@@ -151,7 +151,7 @@ void WeekViewAsJsonText(benchmark::State& state) {
 }
 
 // Indexing a whole list afresh, as after a restore.
-void IndexTheWholeList(benchmark::State& state) {
+void indexTheWholeList(benchmark::State& state) {
     auto& f = fixture();
     const auto samples = sample(state, [&](std::int64_t, const std::string&) {
         EntryIndex index;
@@ -162,7 +162,7 @@ void IndexTheWholeList(benchmark::State& state) {
 }
 
 // Following a save of five cells: five entries leave the list and five new ones are appended.
-void SyncAfterSavingFiveCells(benchmark::State& state) {
+void syncAfterSavingFiveCells(benchmark::State& state) {
     auto& f = fixture();
     EntryIndex index;
     index.sync(f.index.entries());
@@ -190,11 +190,11 @@ void SyncAfterSavingFiveCells(benchmark::State& state) {
     report(state, samples);
 }
 
-BENCHMARK(OnePassOverAllEntries)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
-BENCHMARK(WeekViewFromTheIndex)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2000);
-BENCHMARK(WeekViewAsJsonText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2000);
-BENCHMARK(IndexTheWholeList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
-BENCHMARK(SyncAfterSavingFiveCells)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(onePassOverAllEntries)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(weekViewFromTheIndex)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2000);
+BENCHMARK(weekViewAsJsonText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2000);
+BENCHMARK(indexTheWholeList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(syncAfterSavingFiveCells)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace
 }  // namespace brindle

@@ -57,11 +57,18 @@ void AppModel::whenLoaded(std::function<void()> then) {
     }
 }
 
-void AppModel::prepareWithEachLoad(LoadPreparation preparation) { preparations_.push_back(std::move(preparation)); }
+void AppModel::prepareWithEachLoad(LoadPreparation preparation) {
+    preparations_.push_back(std::move(preparation));
+}
 
 void AppModel::startLoading(std::vector<std::function<void()>> waiting, bool ahead) {
-    loading_ = std::make_shared<Loading>(Loading{store_.loadList(keys::projects), store_.loadList(keys::timeEntries),
-                                                 std::move(waiting), ahead, {}, preparations_, {}});
+    loading_ = std::make_shared<Loading>(Loading{store_.loadList(keys::projects),
+                                                 store_.loadList(keys::timeEntries),
+                                                 std::move(waiting),
+                                                 ahead,
+                                                 {},
+                                                 preparations_,
+                                                 {}});
     background_.run(
         [loading = loading_] {
             loading->projects->read();
@@ -182,8 +189,7 @@ void AppModel::acceptDisclaimer() {
     backup_.syncLocalStorageToFile();
 }
 
-void AppModel::write(std::string_view key, HeldList& list, std::string_view failure,
-                     std::optional<ListChange> change) {
+void AppModel::write(std::string_view key, HeldList& list, std::string_view failure, std::optional<ListChange> change) {
     if (list.held || !list.unsaved) return;
     const auto stored = change ? store_.changeList(key, list.records, *change) : store_.setList(key, list.records);
     if (!stored) {

@@ -264,7 +264,8 @@ TEST(AppModelLoading, ListsAreReadOnAWorkerAndALoadAheadServesThePagesFirstLoad)
     AppModel model{store, backup, background, console};
     const auto entries = [&] { return listText(model.timeEntries()); };
     const auto storeEntries = [&](int slot) {
-        const auto text = R"([{"id":"5-0","projectId":"2","day":"2024-01-08","timeSlot":)" + std::to_string(slot) + "}]";
+        const auto text =
+            R"([{"id":"5-0","projectId":"2","day":"2024-01-08","timeSlot":)" + std::to_string(slot) + "}]";
         store.set(keys::timeEntries, text);
         return text;
     };
@@ -409,7 +410,7 @@ TEST(AppModelLoading, PreparationsWorkWithTheEntriesOnTheReadingThreadBeforeAnyo
         return [&events, read = listText(entries)] { events.push_back("prepared " + read); };
     });
 
-    model.load();  // the list is plain text: the store reads it on the worker all the same
+    model.load();                  // the list is plain text: the store reads it on the worker all the same
     (void)model.firstDisplayed();  // now kept as rows
     model.load([&] { events.push_back("loaded " + listText(model.timeEntries())); });
 

@@ -32,13 +32,13 @@ void addSnapshotMethods(MethodTable& methods, SnapshotFolder& folder, Desktop& d
                         Background& background) {
     methods.add("snapshots.info", [&folder, &background](const Json&, Reply reply) {
         auto names = std::make_shared<std::expected<std::vector<std::string>, std::string>>();
-        background.run([&folder, names] { *names = folder.names(); },
-                       [&folder, names, reply = std::move(reply)] {
-                           // A folder that cannot be listed shows no date rather than no section.
-                           const auto newest = *names ? newestDailySnapshot(**names) : std::nullopt;
-                           reply(Json{{"folder", folder.path()},
-                                      {"newest", newest ? Json(dayText(*newest)) : Json(nullptr)}});
-                       });
+        background.run(
+            [&folder, names] { *names = folder.names(); },
+            [&folder, names, reply = std::move(reply)] {
+                // A folder that cannot be listed shows no date rather than no section.
+                const auto newest = *names ? newestDailySnapshot(**names) : std::nullopt;
+                reply(Json{{"folder", folder.path()}, {"newest", newest ? Json(dayText(*newest)) : Json(nullptr)}});
+            });
     });
     methods.add("snapshots.openFolder", [&folder, &desktop, &dialogs](const Json&, Reply reply) {
         const auto opened = desktop.openFolder(folder.path());

@@ -59,8 +59,8 @@ TEST_F(BackupMethodsTest, ARestoreAnswersItsOutcomeAndShowsAFailureInAMessageBox
                 ElementsAre("Failed to restore backup: The selected file does not contain valid backup data",
                             "Failed to restore backup: Unknown error",
                             "Backup restored. The data as it was before the restore has been saved as "
-                            "/data/snapshots/before-restore-" + localStampText(clock.nowMs()) +
-                                ".json; restore that file to go back to it."));
+                            "/data/snapshots/before-restore-" +
+                                localStampText(clock.nowMs()) + ".json; restore that file to go back to it."));
     EXPECT_EQ(*store.get("disclaimer"), "true");
 }
 
@@ -94,7 +94,8 @@ struct SnapshotMethodsTest : ::testing::Test {
 
 TEST_F(SnapshotMethodsTest, InfoNamesTheFolderAndTheNewestDailySnapshotOnly) {
     EXPECT_EQ(call("snapshots.info"), Json::parse(R"({"folder":"/data/snapshots","newest":null})"));
-    for (auto name : {"2026-11-30.json", "2026-12-02.json", "before-restore-2026-12-09-101010.json", "2026-12-31.txt"}) {
+    for (auto name :
+         {"2026-11-30.json", "2026-12-02.json", "before-restore-2026-12-09-101010.json", "2026-12-31.txt"}) {
         folder.files[name] = "{}";
     }
     EXPECT_EQ(call("snapshots.info"), Json::parse(R"({"folder":"/data/snapshots","newest":"2026-12-02"})"));

@@ -146,13 +146,17 @@ std::string systemErrorText(int code) {
     return (description ? std::string(description) : "Unknown error " + number) + " (os error " + number + ")";
 }
 
-bool writesInPlaceAfter(int code) { return code == EACCES || code == EPERM || code == EROFS; }
+bool writesInPlaceAfter(int code) {
+    return code == EACCES || code == EPERM || code == EROFS;
+}
 
 std::string openFailure(const std::string& path, std::string_view error) {
     return "failed to open file at path: " + path + " with error: " + std::string(error);
 }
 
-std::string openFailure(const std::string& path, int code) { return openFailure(path, systemErrorText(code)); }
+std::string openFailure(const std::string& path, int code) {
+    return openFailure(path, systemErrorText(code));
+}
 
 Descriptor::~Descriptor() {
     if (fd_ >= 0) ::close(fd_);
@@ -234,9 +238,8 @@ std::expected<void, std::string> replaceFileIn(int folder, const std::string& na
         return std::unexpected(openFailure(path, "not a regular file"));
     }
     const bool replacing = found && !S_ISLNK(existing.st_mode);
-    Descriptor current(replacing
-                           ? ::openat(folder, name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW)
-                           : -1);
+    Descriptor current(
+        replacing ? ::openat(folder, name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW) : -1);
     if (replacing && current.get() < 0) return std::unexpected(openFailure(path, errno));
 
     TemporaryFile file(folder);

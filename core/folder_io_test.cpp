@@ -31,14 +31,10 @@ TEST(FolderIo, AFolderIsOpenedOrMadeByNameButNeverThroughALink) {
         std::vector<std::string> names;
     };
     const Case cases[] = {
-        {"folder", false, 0, {"a.txt"}},
-        {"folder", true, 0, {"a.txt"}},
-        {"missing", false, ENOENT, {}},
-        {"new", true, 0, {}},
-        {"file", true, ENOTDIR, {}},
-        {"link", false, ELOOP, {}},
-        {"link", true, ELOOP, {}},
-        {"file-link", true, ELOOP, {}},
+        {"folder", false, 0, {"a.txt"}}, {"folder", true, 0, {"a.txt"}},
+        {"missing", false, ENOENT, {}},  {"new", true, 0, {}},
+        {"file", true, ENOTDIR, {}},     {"link", false, ELOOP, {}},
+        {"link", true, ELOOP, {}},       {"file-link", true, ELOOP, {}},
         {"dangling", true, ELOOP, {}},
     };
     for (const auto& c : cases) {

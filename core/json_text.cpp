@@ -323,7 +323,8 @@ void appendIndented(std::string& out, const Json& value, std::size_t depth) {
 }
 
 std::size_t afterWhitespace(std::string_view text, std::size_t pos) {
-    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\r')) ++pos;
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\r'))
+        ++pos;
     return pos;
 }
 
@@ -386,8 +387,7 @@ double outOfRange(std::string_view number) {
         const bool negativeExponent = exponentText.front() == '-';
         if (exponentText.front() == '-' || exponentText.front() == '+') exponentText.remove_prefix(1);
         long long exponent = 0;
-        const auto parsed =
-            std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
+        const auto parsed = std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
         if (parsed.ec == std::errc::result_out_of_range) exponent = 1'000'000'000;
         magnitude += negativeExponent ? -exponent : exponent;
     }
@@ -696,7 +696,8 @@ JsonNumberAt jsonNumberAt(std::string_view text, std::size_t at) {
     return {length, std::isinf(jsonNumberValue(text.substr(at, length)))};
 }
 
-FlatObjectReader::FlatObjectReader(std::string_view text, Text known) : text_(text), knownFlat_(known == Text::KnownFlat) {}
+FlatObjectReader::FlatObjectReader(std::string_view text, Text known)
+    : text_(text), knownFlat_(known == Text::KnownFlat) {}
 
 std::optional<FlatMember> FlatObjectReader::next() {
     if (state_ == State::Start) {
@@ -768,7 +769,9 @@ bool FlatObjectReader::readString(std::string_view& out) {
     return false;
 }
 
-void FlatObjectReader::skipWhitespace() { pos_ = afterWhitespace(text_, pos_); }
+void FlatObjectReader::skipWhitespace() {
+    pos_ = afterWhitespace(text_, pos_);
+}
 
 bool FlatObjectReader::consume(char c) {
     if (pos_ >= text_.size() || text_[pos_] != c) return false;

@@ -130,18 +130,31 @@ TEST(JsonText, AFlatObjectReadsAsTheParserReadsIt) {
         FlatObjectReader reader(text);
         Json read = Json::object();
         while (const auto member = reader.next()) {
-            read[std::string(member->name)] = member->kind == FlatMember::Kind::String ? Json(std::string(member->value))
-                                              : member->kind == FlatMember::Kind::Number ? Json(jsonNumberValue(member->value))
-                                                                                         : *parseJson(member->value);
+            read[std::string(member->name)] =
+                member->kind == FlatMember::Kind::String   ? Json(std::string(member->value))
+                : member->kind == FlatMember::Kind::Number ? Json(jsonNumberValue(member->value))
+                                                           : *parseJson(member->value);
         }
         EXPECT_TRUE(reader.flat()) << text;
         EXPECT_EQ(read, parseJson(text).value()) << text;
     }
     const std::string_view notFlat[] = {
-        R"({"a":"say \"hi\""})", R"({"a\u0062":1})", "{\"a\":\"\xFF\"}", "{\"a\":\"\xED\xA0\x80\"}",
-        R"({"a":[1]})",          R"({"a":{}})",      R"([])",            R"("text")",
-        R"({"a":1,})",           R"({"a":01})",      R"({"a":tru})",     R"({"a":1} x)",
-        R"({"a":1)",             R"({"a" 1})",       "{\"a\":\"\t\"}",   R"({a:1})",
+        R"({"a":"say \"hi\""})",
+        R"({"a\u0062":1})",
+        "{\"a\":\"\xFF\"}",
+        "{\"a\":\"\xED\xA0\x80\"}",
+        R"({"a":[1]})",
+        R"({"a":{}})",
+        R"([])",
+        R"("text")",
+        R"({"a":1,})",
+        R"({"a":01})",
+        R"({"a":tru})",
+        R"({"a":1} x)",
+        R"({"a":1)",
+        R"({"a" 1})",
+        "{\"a\":\"\t\"}",
+        R"({a:1})",
     };
     for (const auto text : notFlat) EXPECT_FALSE(isFlatObject(text)) << text;
 }

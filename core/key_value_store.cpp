@@ -82,6 +82,8 @@ std::function<KeyValueStore::Result<KeyValueStore::Entries>()> KeyValueStore::sn
     return [entries = std::move(read)] { return entries; };
 }
 
-bool KeyValueStore::keepUnreadable(std::string_view, std::string_view, Unreadable) { return false; }
+bool KeyValueStore::keepUnreadable(std::string_view, std::string_view, Unreadable) {
+    return false;
+}
 
 }  // namespace brindle

@@ -124,7 +124,7 @@ TEST(UsableDeposit, NothingButAPositiveNumberIsDeducted) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double infinity = std::numeric_limits<double>::infinity();
     const std::pair<std::optional<double>, double> cases[] = {
-        {std::nullopt, 0}, {0.0, 0},      {-100.0, 0},   {nan, 0},     {infinity, 0},
+        {std::nullopt, 0}, {0.0, 0},        {-100.0, 0},   {nan, 0},     {infinity, 0},
         {500.0, 500},      {12.345, 12.35}, {0.125, 0.13}, {0.004, 0.0},
     };
     for (const auto& [stored, expected] : cases) {

@@ -14,7 +14,9 @@ std::uint64_t nextSerial() {
     return made.fetch_add(1, std::memory_order_relaxed);
 }
 
-bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isJsonSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 // The text of each element of a JSON array text that is known to read, without the space around it.
 std::vector<std::string_view> elementTexts(std::string_view array) {
@@ -69,7 +71,9 @@ Record::Record(TextKey, std::string text, std::optional<Json> value)
     if (value) value_.store(new Json(std::move(*value)), std::memory_order_release);
 }
 
-Record::~Record() { delete value_.load(std::memory_order_acquire); }
+Record::~Record() {
+    delete value_.load(std::memory_order_acquire);
+}
 
 const Json& Record::json() const {
     if (const Json* kept = value_.load(std::memory_order_acquire)) return *kept;
@@ -80,7 +84,9 @@ const Json& Record::json() const {
     return *expected;  // another thread parsed it first
 }
 
-RecordPtr makeRecord(Json value) { return std::make_shared<const Record>(std::move(value)); }
+RecordPtr makeRecord(Json value) {
+    return std::make_shared<const Record>(std::move(value));
+}
 
 RecordPtr readRecord(std::string text) {
     if (isFlatObject(text)) return std::make_shared<const Record>(Record::TextKey{}, std::move(text), std::nullopt);
@@ -123,7 +129,8 @@ std::vector<std::size_t> positionsOf(const RecordList& list, std::span<const Rec
             }
         }
         if (low == list.size() || list[low].get() != record) {
-            const auto at = std::ranges::find_if(list, [&](const RecordPtr& element) { return element.get() == record; });
+            const auto at =
+                std::ranges::find_if(list, [&](const RecordPtr& element) { return element.get() == record; });
             if (at == list.end()) continue;
             low = static_cast<std::size_t>(at - list.begin());
         }

@@ -66,8 +66,7 @@ TEST(RecordList, AStoredListKeepsEveryRecordsTextByteForByte) {
         {R"([{"total":1e999},{"total":123456789012345678901234567890123456789},{"total":1e-400}])",
          {R"({"total":1e999})", R"({"total":123456789012345678901234567890123456789})", R"({"total":1e-400})"}},
         {"[ " + oddSpacing + " ,\r\n" + oddSpacing + "]", {oddSpacing, oddSpacing}},
-        {R"([ "a \"],\" b" , 7 ,null, [[]] ,{"k":"}\\"}])",
-         {R"("a \"],\" b")", "7", "null", "[[]]", R"({"k":"}\\"})"}},
+        {R"([ "a \"],\" b" , 7 ,null, [[]] ,{"k":"}\\"}])", {R"("a \"],\" b")", "7", "null", "[[]]", R"({"k":"}\\"})"}},
         // Text that is not UTF-8 is written anew, as it reads.
         {"[{\"name\":\"caf\xE9\"}, {\"name\":\"caf\xC3\xA9\"}]",
          {"{\"name\":\"caf\uFFFD\"}", "{\"name\":\"caf\xC3\xA9\"}"}},

@@ -56,15 +56,33 @@ Json withFields(const Json& record, const Json& changes) {
     return changed;
 }
 
-std::string_view ProjectRecord::id() const { return text(json_, "id"); }
-std::string_view ProjectRecord::name() const { return text(json_, "name"); }
-std::string_view ProjectRecord::color() const { return text(json_, "color"); }
-std::optional<double> ProjectRecord::rate() const { return number(json_, "rate"); }
-std::optional<double> ProjectRecord::deposit() const { return number(json_, "deposit"); }
-std::optional<std::string_view> ProjectRecord::clientName() const { return nonEmptyText(json_, "clientName"); }
-std::optional<std::string_view> ProjectRecord::clientAddress() const { return nonEmptyText(json_, "clientAddress"); }
-std::optional<std::string_view> ProjectRecord::clientEmail() const { return nonEmptyText(json_, "clientEmail"); }
-std::optional<std::string_view> ProjectRecord::invoicePrefix() const { return nonEmptyText(json_, "invoicePrefix"); }
+std::string_view ProjectRecord::id() const {
+    return text(json_, "id");
+}
+std::string_view ProjectRecord::name() const {
+    return text(json_, "name");
+}
+std::string_view ProjectRecord::color() const {
+    return text(json_, "color");
+}
+std::optional<double> ProjectRecord::rate() const {
+    return number(json_, "rate");
+}
+std::optional<double> ProjectRecord::deposit() const {
+    return number(json_, "deposit");
+}
+std::optional<std::string_view> ProjectRecord::clientName() const {
+    return nonEmptyText(json_, "clientName");
+}
+std::optional<std::string_view> ProjectRecord::clientAddress() const {
+    return nonEmptyText(json_, "clientAddress");
+}
+std::optional<std::string_view> ProjectRecord::clientEmail() const {
+    return nonEmptyText(json_, "clientEmail");
+}
+std::optional<std::string_view> ProjectRecord::invoicePrefix() const {
+    return nonEmptyText(json_, "invoicePrefix");
+}
 std::optional<std::string_view> ProjectRecord::defaultWorkDescription() const {
     return nonEmptyText(json_, "defaultWorkDescription");
 }
@@ -97,7 +115,8 @@ TimeEntryRecord::TimeEntryRecord(const Record& record) {
         } else if (member->name == "description") {
             description_ = value;
         } else if (member->name == "timeSlot") {
-            timeSlot_ = member->kind == FlatMember::Kind::Number ? slotOf(jsonNumberValue(member->value)) : std::nullopt;
+            timeSlot_ =
+                member->kind == FlatMember::Kind::Number ? slotOf(jsonNumberValue(member->value)) : std::nullopt;
         }
     }
 }
@@ -106,7 +125,9 @@ std::optional<std::string_view> TimeEntryRecord::description() const {
     return description_.empty() ? std::nullopt : std::optional(description_);
 }
 
-std::string_view invoiceStatusText(InvoiceStatus status) { return kStatusTexts[static_cast<std::size_t>(status)]; }
+std::string_view invoiceStatusText(InvoiceStatus status) {
+    return kStatusTexts[static_cast<std::size_t>(status)];
+}
 
 std::optional<InvoiceStatus> parseInvoiceStatus(std::string_view text) {
     for (std::size_t i = 0; i < kStatusTexts.size(); ++i) {
@@ -120,20 +141,48 @@ InvoiceStatus nextInvoiceStatus(std::optional<InvoiceStatus> current) {
     return static_cast<InvoiceStatus>((static_cast<std::size_t>(*current) + 1) % kStatusTexts.size());
 }
 
-std::string_view InvoiceRecord::id() const { return text(json_, "id"); }
-std::string_view InvoiceRecord::projectId() const { return text(json_, "projectId"); }
-std::string_view InvoiceRecord::invoiceNumber() const { return text(json_, "invoiceNumber"); }
-std::string_view InvoiceRecord::invoiceDate() const { return text(json_, "invoiceDate"); }
-std::string_view InvoiceRecord::dueDate() const { return text(json_, "dueDate"); }
-std::string_view InvoiceRecord::periodStart() const { return text(json_, "periodStart"); }
-std::string_view InvoiceRecord::periodEnd() const { return text(json_, "periodEnd"); }
-std::optional<double> InvoiceRecord::hours() const { return number(json_, "hours"); }
-std::optional<double> InvoiceRecord::rate() const { return number(json_, "rate"); }
-std::optional<double> InvoiceRecord::subtotal() const { return number(json_, "subtotal"); }
-std::optional<double> InvoiceRecord::deposit() const { return number(json_, "deposit"); }
-std::optional<double> InvoiceRecord::total() const { return number(json_, "total"); }
-std::string_view InvoiceRecord::statusText() const { return text(json_, "status"); }
-std::optional<InvoiceStatus> InvoiceRecord::status() const { return parseInvoiceStatus(statusText()); }
+std::string_view InvoiceRecord::id() const {
+    return text(json_, "id");
+}
+std::string_view InvoiceRecord::projectId() const {
+    return text(json_, "projectId");
+}
+std::string_view InvoiceRecord::invoiceNumber() const {
+    return text(json_, "invoiceNumber");
+}
+std::string_view InvoiceRecord::invoiceDate() const {
+    return text(json_, "invoiceDate");
+}
+std::string_view InvoiceRecord::dueDate() const {
+    return text(json_, "dueDate");
+}
+std::string_view InvoiceRecord::periodStart() const {
+    return text(json_, "periodStart");
+}
+std::string_view InvoiceRecord::periodEnd() const {
+    return text(json_, "periodEnd");
+}
+std::optional<double> InvoiceRecord::hours() const {
+    return number(json_, "hours");
+}
+std::optional<double> InvoiceRecord::rate() const {
+    return number(json_, "rate");
+}
+std::optional<double> InvoiceRecord::subtotal() const {
+    return number(json_, "subtotal");
+}
+std::optional<double> InvoiceRecord::deposit() const {
+    return number(json_, "deposit");
+}
+std::optional<double> InvoiceRecord::total() const {
+    return number(json_, "total");
+}
+std::string_view InvoiceRecord::statusText() const {
+    return text(json_, "status");
+}
+std::optional<InvoiceStatus> InvoiceRecord::status() const {
+    return parseInvoiceStatus(statusText());
+}
 std::vector<std::string_view> InvoiceRecord::timeEntryIds() const {
     std::vector<std::string_view> ids;
     const auto* list = member(json_, "timeEntryIds");

@@ -10,7 +10,9 @@
 namespace brindle {
 namespace {
 
-Json json(std::string_view text) { return parseJson(text).value(); }
+Json json(std::string_view text) {
+    return parseJson(text).value();
+}
 
 TEST(Records, SeedProjectsAreTheThreeStarterProjects) {
     EXPECT_EQ(listText(seedProjects()),

@@ -91,8 +91,7 @@ TEST(DiskRecoveryFolder, ALinkOrAFileInPlaceOfTheFolderIsRefusedAndNothingIsWrit
         std::string_view reason;
     };
     const Case cases[] = {
-        {"a link to another folder",
-         [](const TempFolder& root) { root.link("data/recovered", root / "outside"); },
+        {"a link to another folder", [](const TempFolder& root) { root.link("data/recovered", root / "outside"); },
          "Is a symbolic link, not a folder"},
         {"a link that leads nowhere",
          [](const TempFolder& root) { root.link("data/recovered", root / "outside/later"); },

@@ -25,7 +25,9 @@ std::string storeCopyText(KeyValueStore::Entries entries) {
 
 }  // namespace
 
-std::string DiskSnapshotFolder::path() const { return (data_.path() / kFolderName).string(); }
+std::string DiskSnapshotFolder::path() const {
+    return (data_.path() / kFolderName).string();
+}
 
 std::expected<void, std::string> DiskSnapshotFolder::write(const std::string& name, std::string_view text) {
     const auto folder = data_.open(kFolderName, true);
@@ -88,8 +90,8 @@ std::expected<std::string, std::string> writeSafetyCopy(SnapshotFolder& folder, 
     return (std::filesystem::path(folder.path()) / name).string();
 }
 
-DailySnapshots::DailySnapshots(BackupScheduler& next, KeyValueStore& store, SnapshotFolder& folder,
-                               const Clock& clock, Background& background, Console& console)
+DailySnapshots::DailySnapshots(BackupScheduler& next, KeyValueStore& store, SnapshotFolder& folder, const Clock& clock,
+                               Background& background, Console& console)
     : next_(next), store_(store), folder_(folder), clock_(clock), background_(background), console_(console) {}
 
 void DailySnapshots::syncLocalStorageToFile() {

@@ -52,13 +52,13 @@ TEST(DailySnapshots, EachLocalDayGetsOneSnapshotFromItsFirstChangeWhateverTheTim
     };
     const Case cases[] = {
         {"UTC", 2026, 6, 1},
-        {"Asia/Kolkata", 2026, 6, 1},           // +05:30
-        {"Pacific/Chatham", 2026, 6, 1},        // +12:45
-        {"America/Los_Angeles", 2026, 6, 1},    // -07:00, the UTC date already the next one at 17:00
-        {"America/New_York", 2026, 3, 7},       // summer time starts at 02:00 on the day checked: 23 hours
-        {"Europe/London", 2026, 10, 24},        // summer time ends at 02:00 on the day checked: 25 hours
-        {"America/Santiago", 2026, 9, 5},       // summer time starts at midnight: the day begins at 01:00
-        {"Australia/Lord_Howe", 2026, 10, 3},   // the clock goes on by half an hour at 02:00
+        {"Asia/Kolkata", 2026, 6, 1},          // +05:30
+        {"Pacific/Chatham", 2026, 6, 1},       // +12:45
+        {"America/Los_Angeles", 2026, 6, 1},   // -07:00, the UTC date already the next one at 17:00
+        {"America/New_York", 2026, 3, 7},      // summer time starts at 02:00 on the day checked: 23 hours
+        {"Europe/London", 2026, 10, 24},       // summer time ends at 02:00 on the day checked: 25 hours
+        {"America/Santiago", 2026, 9, 5},      // summer time starts at midnight: the day begins at 01:00
+        {"Australia/Lord_Howe", 2026, 10, 3},  // the clock goes on by half an hour at 02:00
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.zone);
@@ -163,8 +163,8 @@ TEST(DailySnapshots, AFailureIsLoggedNeverStopsTheBackupAndIsTriedAgainAfterTheD
 TEST(SnapshotNames, OnlyCanonicalDatesAreDailySnapshotsAndTheNewestIsFound) {
     EXPECT_EQ(dailySnapshotName(LocalDate{std::chrono::year{2026}, std::chrono::March, std::chrono::day{5}}),
               "2026-03-05.json");
-    for (const char* name : {"2026-3-05.json", "2026-03-05.json.tmp", "2026-02-29.json", "before-restore-2026-03-05.json",
-                             "2026-03-05", " 2026-03-05.json"}) {
+    for (const char* name : {"2026-3-05.json", "2026-03-05.json.tmp", "2026-02-29.json",
+                             "before-restore-2026-03-05.json", "2026-03-05", " 2026-03-05.json"}) {
         EXPECT_FALSE(dailySnapshotDate(name)) << name;
     }
     const auto newest = newestDailySnapshot(

@@ -54,7 +54,9 @@ namespace {
 using Connection = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
 using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
 
-std::string errorOf(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
+std::string errorOf(sqlite3* db) {
+    return db ? sqlite3_errmsg(db) : "out of memory";
+}
 
 Statement prepare(sqlite3* db, const char* sql) {
     sqlite3_stmt* statement = nullptr;
@@ -191,7 +193,9 @@ SqliteStore::~SqliteStore() {
     sqlite3_close(db_);
 }
 
-std::string SqliteStore::error() const { return errorOf(db_); }
+std::string SqliteStore::error() const {
+    return errorOf(db_);
+}
 
 SqliteStore::Query SqliteStore::query(std::string_view sql) {
     auto& statement = statements_[sql];
@@ -439,7 +443,10 @@ KeyValueStore::Result<void> SqliteStore::writeListChange(std::string_view key, c
     std::int64_t next = known.seqs.empty() ? 1 : known.seqs.back() + 1;
     auto outcome = inTransaction([&]() -> Result<void> {
         for (const auto position : positions) {
-            if (!query("DELETE FROM list_records WHERE key = ? AND seq = ?").bind(key).bind(known.seqs[position]).run()) {
+            if (!query("DELETE FROM list_records WHERE key = ? AND seq = ?")
+                     .bind(key)
+                     .bind(known.seqs[position])
+                     .run()) {
                 return std::unexpected(error());
             }
         }

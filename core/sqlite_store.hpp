@@ -66,7 +66,7 @@ private:
     // A list as its rows read, and what the store is to know of it once it is taken.
     struct ListRead {
         StoredList stored;
-        bool fromRows = false;            // kept as rows, so what the store knew of the list is gone
+        bool fromRows = false;           // kept as rows, so what the store knew of the list is gone
         std::optional<KnownList> known;  // when every row read
     };
 

@@ -1,8 +1,8 @@
 #include "invoicing/csv_export.hpp"
 
 #include "core/calendar.hpp"
-#include "core/records.hpp"
 #include "core/money.hpp"
+#include "core/records.hpp"
 #include "invoicing/invoice_calculation.hpp"
 
 #include <algorithm>
@@ -88,9 +88,8 @@ std::string timeEntriesCsv(const RecordList& projects, const RecordList& entries
         rows.push_back({entry.day(), entry.timeSlot().value_or(kSlotsPerDay), entry.description().value_or(""),
                         lookUp(projectOf, entry.projectId()), billing.of(entry.id())});
     }
-    std::ranges::stable_sort(rows, [](const Row& a, const Row& b) {
-        return a.day != b.day ? a.day < b.day : a.slot < b.slot;
-    });
+    std::ranges::stable_sort(
+        rows, [](const Row& a, const Row& b) { return a.day != b.day ? a.day < b.day : a.slot < b.slot; });
 
     // A project's or an invoice's cells are the same on each of its rows, and rounding to cents is dear:
     // each is made once.
@@ -122,9 +121,8 @@ std::string timeEntriesCsv(const RecordList& projects, const RecordList& entries
         appendCsvText(out, row.description);
         out += ',';
         if (row.invoice) {
-            out += cached(invoiceCells, row.invoice, [&](std::string& cell) {
-                appendCsvText(cell, InvoiceRecord(*row.invoice).invoiceNumber());
-            });
+            out += cached(invoiceCells, row.invoice,
+                          [&](std::string& cell) { appendCsvText(cell, InvoiceRecord(*row.invoice).invoiceNumber()); });
         }
         out += ',';
         std::optional<double> rate = row.invoice ? InvoiceRecord(*row.invoice).rate() : std::nullopt;
@@ -146,8 +144,8 @@ std::string timeEntriesCsv(const RecordList& projects, const RecordList& entries
 std::string invoicesCsv(const RecordList& projects, const Json& invoices) {
     const auto projectOf = projectsById(projects);
     std::string out(kCsvByteOrderMark);
-    appendHeader(out, {"Number", "Project", "Client", "Invoice Date", "Due Date", "Period Start", "Period End",
-                       "Hours", "Rate", "Subtotal", "Deposit", "Total", "Status"});
+    appendHeader(out, {"Number", "Project", "Client", "Invoice Date", "Due Date", "Period Start", "Period End", "Hours",
+                       "Rate", "Subtotal", "Deposit", "Total", "Status"});
     for (const auto& json : invoiceList(invoices)) {
         const InvoiceRecord invoice(json);
         const Json* project = lookUp(projectOf, invoice.projectId());
@@ -160,8 +158,8 @@ std::string invoicesCsv(const RecordList& projects, const Json& invoices) {
             out += ',';
             appendCsvText(out, day);
         }
-        for (const auto number : {invoice.hours(), invoice.rate(), invoice.subtotal(), invoice.deposit(),
-                                  invoice.total()}) {
+        for (const auto number :
+             {invoice.hours(), invoice.rate(), invoice.subtotal(), invoice.deposit(), invoice.total()}) {
             out += ',';
             appendNumber(out, number);
         }

@@ -21,8 +21,7 @@ void appendCsvText(std::string& out, std::string_view text);
 // One row per entry, by day and then by slot, entries of one slot in list order; an entry without a valid
 // slot comes last in its day with empty times. The rate is the one its invoice billed, else the project's;
 // with no rate (missing or 0) the rate and amount cells stay empty.
-[[nodiscard]] std::string timeEntriesCsv(const RecordList& projects, const RecordList& entries,
-                                         const Json& invoices);
+[[nodiscard]] std::string timeEntriesCsv(const RecordList& projects, const RecordList& entries, const Json& invoices);
 
 // One row per invoice in stored order; the project and client are looked up as they are now, empty for a
 // project that is gone. A number the invoice lacks is an empty cell.

@@ -19,7 +19,8 @@ struct Names {
 };
 
 Names namesOf(CsvExportKind kind) {
-    if (kind == CsvExportKind::TimeEntries) return {"Export Time Entries", "time-entries-", "time entry", "time entries"};
+    if (kind == CsvExportKind::TimeEntries)
+        return {"Export Time Entries", "time-entries-", "time entry", "time entries"};
     return {"Export Invoices", "invoices-", "invoice", "invoices"};
 }
 
@@ -71,8 +72,8 @@ void CsvExports::write(CsvExportKind kind, std::string path, const std::function
                                          ? timeEntriesCsv(work->projects, work->entries, invoices)
                                          : invoicesCsv(work->projects, invoices);
             work->rows = kind == CsvExportKind::TimeEntries ? work->entries.size() : work->invoices.size();
-            work->written = files.writeFile(
-                path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+            work->written =
+                files.writeFile(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
         },
         [this, kind, path, work, done] {
             if (!work->written) return fail(kind, work->written.error(), done);

@@ -37,10 +37,15 @@ std::string formatDisplayDate(std::string_view day, std::string_view localePatte
                 yearFirst = shown.empty();
                 shown += std::to_string(static_cast<int>(date->year()));
                 break;
-            case 'm': shown += padded(month); break;
+            case 'm':
+                shown += padded(month);
+                break;
             case 'd':
-            case 'e': shown += padded(dayOfMonth); break;
-            default: return formatDisplayDate(day, kUsEnglish);  // a pattern with more than a date in it
+            case 'e':
+                shown += padded(dayOfMonth);
+                break;
+            default:
+                return formatDisplayDate(day, kUsEnglish);  // a pattern with more than a date in it
         }
     }
     return shown;

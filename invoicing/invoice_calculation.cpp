@@ -1,7 +1,7 @@
 #include "invoicing/invoice_calculation.hpp"
 
-#include "core/records.hpp"
 #include "core/money.hpp"
+#include "core/records.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -80,8 +80,7 @@ std::string_view descriptionKey(const Record& entry, const Json& project) {
     return "Professional services";
 }
 
-std::vector<LineItem> buildLineItems(const Json& project, std::span<const Record* const> uninvoiced,
-                                     double subtotal) {
+std::vector<LineItem> buildLineItems(const Json& project, std::span<const Record* const> uninvoiced, double subtotal) {
     const double rate = ProjectRecord(project).rate().value_or(0);
     std::vector<LineItem> items;
     std::unordered_map<std::string_view, std::size_t> positions;

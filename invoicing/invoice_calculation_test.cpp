@@ -72,7 +72,7 @@ TEST(InvoiceCalculation, ACompleteProjectHasRateClientNameAndAddress) {
 TEST(InvoiceCalculation, PeriodEntriesAreTheProjectsInStoredOrderWithBothEndsIncluded) {
     Fixture f{kBilled};
     // A Monday entry made after a Tuesday one stays after it.
-    f.entries = {entry("tue", "2025-03-04"), entry("mon", "2025-03-03"), entry("before", "2025-03-02"),
+    f.entries = {entry("tue", "2025-03-04"), entry("mon", "2025-03-03"),   entry("before", "2025-03-02"),
                  entry("end", "2025-03-09"), entry("after", "2025-03-10"), entry("bad", "2025-3-5")};
     const auto draft = f.draft("2025-03-03", "2025-03-09");
     std::vector<std::string_view> ids;
@@ -92,8 +92,9 @@ TEST(InvoiceCalculation, OnlyInvoicesThatAreNotIgnoredBillTheirEntries) {
     Fixture f{kBilled};
     f.entries = {entry("a", "2025-03-03"), entry("b", "2025-03-03", 37), entry("c", "2025-03-03", 38),
                  entry("d", "2025-03-03", 39)};
-    f.invoices = Json::array({invoiceOf("p", "paid", {"a"}), invoiceOf("p", "ignored", {"b"}),
-                              invoiceOf("p", "draft", {"c"}),  // an unknown status still bills
+    f.invoices = Json::array({invoiceOf("p", "paid", {"a"}),
+                              invoiceOf("p", "ignored", {"b"}),
+                              invoiceOf("p", "draft", {"c"}),              // an unknown status still bills
                               {{"projectId", "p"}, {"status", "sent"}}});  // lists nothing
     const auto draft = f.draft("2025-03-01", "2025-03-31");
     std::vector<bool> invoiced;
@@ -108,7 +109,7 @@ TEST(InvoiceCalculation, LineItemsGroupByExactDescriptionInFirstOccurrenceOrder)
     project["defaultWorkDescription"] = "Design";
     Fixture f{project};
     f.entries = {entry("1", "2025-03-03", 36, "Design"), entry("2", "2025-03-03", 37, "Review"),
-                 entry("3", "2025-03-03", 38), entry("4", "2025-03-03", 39, "Design"),
+                 entry("3", "2025-03-03", 38),           entry("4", "2025-03-03", 39, "Design"),
                  entry("5", "2025-03-03", 40, "Review"), entry("6", "2025-03-03", 41, "review ")};
     EXPECT_EQ(descriptionsAndHours(f.draft("2025-03-03", "2025-03-03")),
               (std::vector<std::string>{"Design 0.75", "Review 0.5", "review  0.25"}));
@@ -132,24 +133,55 @@ TEST(InvoiceCalculation, LinesAddUpToTheSubtotalAndTheDepositIsTakenOnceInWholeC
     } cases[] = {
         {"tie away from zero", 10.5, nullptr, {"A"}, Json::array(), {2.63}, 2.63, 0, 2.63, true},
         {"lines add up to the subtotal", 17.5, nullptr, {"A", "B"}, Json::array(), {4.38, 4.37}, 8.75, 0, 8.75, true},
-        {"ten ties", 17.5, nullptr, {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"}, Json::array(),
-         {4.38, 4.38, 4.38, 4.38, 4.38, 4.37, 4.37, 4.37, 4.37, 4.37}, 43.75, 0, 43.75, true},
-        {"deposit in whole cents", 17.5, 12.345, {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"}, Json::array(),
-         {4.38, 4.38, 4.38, 4.38, 4.38, 4.37, 4.37, 4.37, 4.37, 4.37}, 43.75, 12.35, 31.4, true},
+        {"ten ties",
+         17.5,
+         nullptr,
+         {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"},
+         Json::array(),
+         {4.38, 4.38, 4.38, 4.38, 4.38, 4.37, 4.37, 4.37, 4.37, 4.37},
+         43.75,
+         0,
+         43.75,
+         true},
+        {"deposit in whole cents",
+         17.5,
+         12.345,
+         {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"},
+         Json::array(),
+         {4.38, 4.38, 4.38, 4.38, 4.38, 4.37, 4.37, 4.37, 4.37, 4.37},
+         43.75,
+         12.35,
+         31.4,
+         true},
         {"deposit on a tie", 100, 0.125, {"A"}, Json::array(), {25}, 25, 0.13, 24.87, true},
         {"negative deposit is none", 100, -100, {"A", "A"}, Json::array(), {50}, 50, 0, 50, true},
         {"deposit no number is none", 100, NAN, {"A"}, Json::array(), {25}, 25, 0, 25, true},
         {"deposit text is none", 100, "500", {"A"}, Json::array(), {25}, 25, 0, 25, true},
-        {"deposit over the work", 100, 500, {"A", "A", "A", "A", "A", "A", "A", "A"}, Json::array(), {200},
-         200, 500, -300, false},
+        {"deposit over the work",
+         100,
+         500,
+         {"A", "A", "A", "A", "A", "A", "A", "A"},
+         Json::array(),
+         {200},
+         200,
+         500,
+         -300,
+         false},
         {"deposit 0 is none", 100, 0, {"A"}, Json::array(), {25}, 25, 0, 25, true},
         {"second invoice", 100, 500, {"A"}, Json::array({invoiceOf("p", "sent", {})}), {25}, 25, 0, 25, true},
         {"only ignored before", 100, 20, {"A"}, Json::array({invoiceOf("p", "ignored", {})}), {25}, 25, 20, 5, true},
-        {"another project's invoice", 100, 20, {"A"}, Json::array({invoiceOf("q", "paid", {})}), {25}, 25, 20, 5,
-         true},
+        {"another project's invoice", 100, 20, {"A"}, Json::array({invoiceOf("q", "paid", {})}), {25}, 25, 20, 5, true},
         {"negative rate", -40, nullptr, {"A"}, Json::array(), {-10}, -10, 0, -10, false},
-        {"too large to be a number", 1e308, nullptr, {"A", "A", "A", "A", "A", "A", "A", "A"}, Json::array(),
-         {INFINITY}, INFINITY, 0, INFINITY, false},
+        {"too large to be a number",
+         1e308,
+         nullptr,
+         {"A", "A", "A", "A", "A", "A", "A", "A"},
+         Json::array(),
+         {INFINITY},
+         INFINITY,
+         0,
+         INFINITY,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,7 +219,9 @@ TEST(InvoiceCalculation, NumbersCountThePrefixAcrossProjectsAndNeverRepeat) {
     } cases[] = {
         {"first", {}, "INV-", "INV-202503-001"},
         {"count of all months", {"INV-202501-001", "INV-202502-002"}, "INV-", "INV-202503-003"},
-        {"a longer prefix counts toward the shorter", {"INV-2024-202501-001", "INV-202502-001"}, "INV-",
+        {"a longer prefix counts toward the shorter",
+         {"INV-2024-202501-001", "INV-202502-001"},
+         "INV-",
          "INV-202503-003"},
         {"but not the other way", {"INV-202501-001"}, "INV-2024-", "INV-2024-202503-001"},
         {"after a deletion, the next free number", {"INV-202503-001", "INV-202503-003"}, "INV-", "INV-202503-004"},

@@ -385,7 +385,8 @@ TEST(InvoicePdf, SameBytesUnderEveryLocale) {
         const auto path = testing::writeTempFile(*bytes, "locale.pdf");
         const auto text = testing::runTool("pdftotext -layout " + path + " -").output;
         EXPECT_EQ(testing::firstMissingInOrder(text, {"$1041.25", "$1402.50", "-$12.35", "$1390.15"}), "")
-            << locale << "\n" << text;
+            << locale << "\n"
+            << text;
     }
 }
 

@@ -39,9 +39,8 @@ std::size_t characters(std::string_view text) {
 
 // The `most` longest of `texts`, longest first.
 Json longest(std::vector<std::string> texts, std::size_t most) {
-    std::ranges::stable_sort(texts, [](const std::string& a, const std::string& b) {
-        return characters(a) > characters(b);
-    });
+    std::ranges::stable_sort(texts,
+                             [](const std::string& a, const std::string& b) { return characters(a) > characters(b); });
     if (texts.size() > most) texts.resize(most);
     return texts;
 }
@@ -51,7 +50,8 @@ class Shapes {
 public:
     void add(const std::string& text) {
         std::string shape = text;
-        std::ranges::replace_if(shape, [](char c) { return c >= '1' && c <= '9'; }, '0');
+        std::ranges::replace_if(
+            shape, [](char c) { return c >= '1' && c <= '9'; }, '0');
         byShape_.try_emplace(std::move(shape), text);
     }
     [[nodiscard]] std::vector<std::string> texts() const {

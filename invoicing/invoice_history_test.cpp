@@ -18,7 +18,7 @@ TEST(InvoiceHistory, OneClickMovesAStatusOneStepRoundTheCycle) {
         const char* next;
         const char* tone;
     } cases[] = {
-        {"unsent", "sent", "unsent"}, {"sent", "paid", "sent"},     {"paid", "ignored", "paid"},
+        {"unsent", "sent", "unsent"},     {"sent", "paid", "sent"},     {"paid", "ignored", "paid"},
         {"ignored", "unsent", "ignored"}, {"draft", "unsent", "other"}, {"", "unsent", "other"},
         {"Paid", "unsent", "other"},
     };
@@ -27,8 +27,8 @@ TEST(InvoiceHistory, OneClickMovesAStatusOneStepRoundTheCycle) {
         const Json rows = historyRows(Json::array({{{"id", "1"}, {"status", c.stored}}}), projects());
         EXPECT_EQ(rows[0]["status"], c.stored);
         EXPECT_EQ(rows[0]["tone"], c.tone) << c.stored;
-        EXPECT_EQ(rows[0]["tooltip"], std::string("Click to change status (currently: ") + c.stored + ", next: " +
-                                          c.next + ")");
+        EXPECT_EQ(rows[0]["tooltip"],
+                  std::string("Click to change status (currently: ") + c.stored + ", next: " + c.next + ")");
     }
 }
 
@@ -54,11 +54,19 @@ TEST(InvoiceHistory, TheWidestTextsOfEachColumnComeWithEveryRange) {
     // Rows 0-99 alike, the long texts further down where a window at the top holds none of them.
     Json invoices = Json::array();
     for (int i = 0; i < 300; ++i) {
-        invoices.push_back({{"id", std::to_string(i)}, {"projectId", "p"}, {"invoiceNumber", "INV-202501-001"},
-                            {"invoiceDate", "2025-01-01"}, {"total", 5.0}, {"status", "paid"}});
+        invoices.push_back({{"id", std::to_string(i)},
+                            {"projectId", "p"},
+                            {"invoiceNumber", "INV-202501-001"},
+                            {"invoiceDate", "2025-01-01"},
+                            {"total", 5.0},
+                            {"status", "paid"}});
     }
-    invoices[250] = {{"id", "250"}, {"projectId", "gone"}, {"invoiceNumber", "WIDE-PREFIX-202512-031"},
-                     {"invoiceDate", "2025-12-31"}, {"total", 12345.5}, {"status", "waiting for the client"}};
+    invoices[250] = {{"id", "250"},
+                     {"projectId", "gone"},
+                     {"invoiceNumber", "WIDE-PREFIX-202512-031"},
+                     {"invoiceDate", "2025-12-31"},
+                     {"total", 12345.5},
+                     {"status", "waiting for the client"}};
     const HistoryRows history(invoices, projects());
     const Json view = history.view(0, 2);
     EXPECT_EQ(view["count"], 300);

@@ -27,11 +27,12 @@ struct InvoiceManagerTest : ::testing::Test {
         store.set(keys::projects,
                   R"([{"id":"p","name":"Web","color":"blue","rate":100,"clientName":"Acme","clientAddress":"1 Road",)"
                   R"("deposit":50,"invoicePrefix":"W-"},{"id":"n","name":"Notes","color":"green","rate":10}])");
-        store.set(keys::timeEntries, R"([{"id":"a","projectId":"p","day":"2025-03-03","timeSlot":36,"description":"Design"},)"
-                                     R"({"id":"b","projectId":"p","day":"2025-03-03","timeSlot":37},)"
-                                     R"({"id":"c","projectId":"n","day":"2025-03-03","timeSlot":36},)"
-                                     R"({"id":"d","projectId":"p","day":"2025-03-04","timeSlot":40,"description":"Design"},)"
-                                     R"({"id":"e","projectId":"p","day":"2025-03-05","timeSlot":41}])");
+        store.set(keys::timeEntries,
+                  R"([{"id":"a","projectId":"p","day":"2025-03-03","timeSlot":36,"description":"Design"},)"
+                  R"({"id":"b","projectId":"p","day":"2025-03-03","timeSlot":37},)"
+                  R"({"id":"c","projectId":"n","day":"2025-03-03","timeSlot":36},)"
+                  R"({"id":"d","projectId":"p","day":"2025-03-04","timeSlot":40,"description":"Design"},)"
+                  R"({"id":"e","projectId":"p","day":"2025-03-05","timeSlot":41}])");
         model.load();
     }
 
@@ -77,15 +78,17 @@ TEST_F(InvoiceManagerTest, TheCreateTabShowsEveryPanelOfAFirstInvoice) {
     EXPECT_EQ(view["incomplete"], false);
     EXPECT_EQ(view["entries"]["notice"], "Only uninvoiced entries will be included in the new invoice.");
     EXPECT_EQ(view["entries"]["count"], 4);
-    EXPECT_EQ(view["entries"]["rows"][1],
-              Json::parse(R"({"invoiced":false,"date":"3/3/2025","time":"09:15","description":"Professional services"})"));
+    EXPECT_EQ(
+        view["entries"]["rows"][1],
+        Json::parse(R"({"invoiced":false,"date":"3/3/2025","time":"09:15","description":"Professional services"})"));
     EXPECT_EQ(view["summary"], Json::parse(R"({"totalHours":"1","excluded":null,"rate":"$100.00","subtotal":"$100.00",)"
                                            R"("amountDue":"$50.00","amountDueTone":"positive",)"
                                            R"("deposit":"Deposit Applied (First Invoice): -$50.00","note":null})"));
     EXPECT_EQ(view["refusal"], nullptr);
-    EXPECT_EQ(view["lineItems"], Json::parse(R"([{"description":"Design","hours":"0.5","rate":"$100.00","amount":"$50.00"},)"
-                                             R"({"description":"Professional services","hours":"0.5","rate":"$100.00",)"
-                                             R"("amount":"$50.00"}])"));
+    EXPECT_EQ(view["lineItems"],
+              Json::parse(R"([{"description":"Design","hours":"0.5","rate":"$100.00","amount":"$50.00"},)"
+                          R"({"description":"Professional services","hours":"0.5","rate":"$100.00",)"
+                          R"("amount":"$50.00"}])"));
     EXPECT_EQ(view["nothingLeft"], false);
     EXPECT_EQ(view["canGenerate"], true);
 }
@@ -130,7 +133,8 @@ TEST_F(InvoiceManagerTest, AGeneratedInvoiceIsStoredOnlyAfterItsFileWasWritten) 
                   R"("dueDate":"2025-04-30","periodStart":"2025-03-01","periodEnd":"2025-03-31","hours":1,"rate":100,)"
                   R"("subtotal":100,"deposit":50,"total":50,"status":"unsent","timeEntryIds":["a","b","d","e"]}])");
     EXPECT_EQ(backup.requests, 1);
-    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Invoice generated successfully!\nSaved to: /home/ana/W-202503-001.pdf"});
+    EXPECT_EQ(dialogs.messages,
+              std::vector<std::string>{"Invoice generated successfully!\nSaved to: /home/ana/W-202503-001.pdf"});
     EXPECT_FALSE(manager.generating());
 
     // The entries are billed now, and the deposit was taken.
@@ -138,8 +142,9 @@ TEST_F(InvoiceManagerTest, AGeneratedInvoiceIsStoredOnlyAfterItsFileWasWritten) 
     EXPECT_EQ(after["nothingLeft"], true);
     EXPECT_EQ(after["canGenerate"], false);
     EXPECT_EQ(after["lineItems"], nullptr);
-    EXPECT_EQ(after["entries"]["notice"], "⚠️ Entries with warning icons are already invoiced and will be excluded. "
-                                          "Only uninvoiced entries will be included in the new invoice.");
+    EXPECT_EQ(after["entries"]["notice"],
+              "⚠️ Entries with warning icons are already invoiced and will be excluded. "
+              "Only uninvoiced entries will be included in the new invoice.");
     EXPECT_EQ(after["summary"]["totalHours"], "0");
     EXPECT_EQ(after["summary"]["excluded"], "(4 excluded)");
     EXPECT_EQ(after["summary"]["note"], "Note: Project deposit ($50.00) was applied to the first invoice");
@@ -154,7 +159,8 @@ TEST_F(InvoiceManagerTest, AFailedOrCancelledSaveStoresNothing) {
         const char* message;
     } cases[] = {
         {std::optional<std::string>{}, "Error generating invoice: User cancelled save dialog"},
-        {std::optional<std::string>("/locked/W.pdf"), "Error generating invoice: failed to write file: Permission denied"},
+        {std::optional<std::string>("/locked/W.pdf"),
+         "Error generating invoice: failed to write file: Permission denied"},
         {std::unexpected(std::string("dialog failed")), "Error generating invoice: dialog failed"},
         {std::optional<std::string>("/full/W.pdf"), "Error generating invoice: std::bad_alloc"},
     };
@@ -185,8 +191,9 @@ TEST_F(InvoiceManagerTest, APressWhileGeneratingOrForWhatCannotBeBilledDoesNothi
     EXPECT_EQ(manager.invoices().size(), 1u);
 
     dialogs.holdSaves = false;
-    for (const InvoicePeriod& refused : {march, InvoicePeriod{"n", "2025-03-01", "2025-03-31"},
-                                         InvoicePeriod{"p", "", "2025-03-31"}, InvoicePeriod{"gone", "2025-03-01", "2025-03-31"}}) {
+    for (const InvoicePeriod& refused :
+         {march, InvoicePeriod{"n", "2025-03-01", "2025-03-31"}, InvoicePeriod{"p", "", "2025-03-31"},
+          InvoicePeriod{"gone", "2025-03-01", "2025-03-31"}}) {
         const auto outcome = generate(refused);
         ASSERT_TRUE(outcome);
         EXPECT_FALSE(outcome->filePath);
@@ -212,9 +219,10 @@ TEST_F(InvoiceManagerTest, InvoiceDateDueDateAndNumberFollowTheLocalCalendarAt23
 }
 
 TEST_F(InvoiceManagerTest, StatusChangesAndDeletionsKeepTheRestAndFreeEntries) {
-    store.set(keys::invoices, R"([{"id":"1","projectId":"p","invoiceNumber":"W-202502-001","status":"paid",)"
-                              R"("timeEntryIds":["a"],"extra":true},{"id":"2","invoiceNumber":"W-202502-002","status":"sent",)"
-                              R"("timeEntryIds":["b"]}])");
+    store.set(keys::invoices,
+              R"([{"id":"1","projectId":"p","invoiceNumber":"W-202502-001","status":"paid",)"
+              R"("timeEntryIds":["a"],"extra":true},{"id":"2","invoiceNumber":"W-202502-002","status":"sent",)"
+              R"("timeEntryIds":["b"]}])");
     manager.open();
     EXPECT_EQ(manager.createView(march)["summary"]["excluded"], "(2 excluded)");
 
@@ -224,7 +232,8 @@ TEST_F(InvoiceManagerTest, StatusChangesAndDeletionsKeepTheRestAndFreeEntries) {
                                       R"("status":"sent","timeEntryIds":["b"]}])");
     const Json freed = manager.createView(march);
     EXPECT_EQ(freed["summary"]["excluded"], "(1 excluded)");
-    EXPECT_EQ(freed["summary"]["deposit"], "Deposit Applied (First Invoice): -$50.00");  // only ignored ones left of "p"
+    EXPECT_EQ(freed["summary"]["deposit"],
+              "Deposit Applied (First Invoice): -$50.00");  // only ignored ones left of "p"
 
     manager.onInvoiceDelete("2");
     EXPECT_EQ(manager.invoices().size(), 1u);
@@ -265,8 +274,10 @@ TEST_F(InvoiceManagerTest, ChangesLeaveTheStoredTextOfEveryOtherInvoiceAsItWas) 
 TEST_F(InvoiceManagerTest, AnUnreadableInvoiceListReadsAsEmptyAndTheHeaderAndLogoReachTheDocument) {
     store.set(keys::invoices, "not json");
     store.set(keys::headerBlock, R"("Ana Lima Studio\nPorto")");
-    const auto logo = testing::makePng(
-        {.width = 300, .height = 200, .colorType = PNG_COLOR_TYPE_RGB_ALPHA, .pattern = testing::PngSpec::Pattern::Logo});
+    const auto logo = testing::makePng({.width = 300,
+                                        .height = 200,
+                                        .colorType = PNG_COLOR_TYPE_RGB_ALPHA,
+                                        .pattern = testing::PngSpec::Pattern::Logo});
     store.set(LogoStore::storageKey, "data:image/png;base64," + LogoStore::uint8ArrayToBase64(logo));
     manager.open();
     EXPECT_TRUE(manager.invoices().empty());
@@ -322,7 +333,7 @@ TEST_F(InvoiceManagerTest, TheLogoIsPreparedOnAWorkerWhileTheWindowGoesOnAnsweri
 TEST_F(InvoiceManagerTest, TheNextNumberIsAboveEveryNumberIssuedWithItsExactPrefixAndMonth) {
     const struct {
         const char* name;
-        const char* invoices;                // stored, or null for none
+        const char* invoices;               // stored, or null for none
         std::optional<std::string> issued;  // the stored record, or none as in older stores
         const char* expected;
     } cases[] = {

@@ -17,7 +17,9 @@ struct InvoiceMethodsTest : ::testing::Test {
                                   R"("clientAddress":"1 Road"}])");
         Json entries = Json::array();
         for (int i = 0; i < 120; ++i) {
-            entries.push_back({{"id", std::to_string(i)}, {"projectId", "p"}, {"day", i < 96 ? "2025-03-03" : "2025-03-04"},
+            entries.push_back({{"id", std::to_string(i)},
+                               {"projectId", "p"},
+                               {"day", i < 96 ? "2025-03-03" : "2025-03-04"},
                                {"timeSlot", i % 96}});
         }
         store.set(keys::timeEntries, entries.dump());
@@ -57,7 +59,9 @@ TEST_F(InvoiceMethodsTest, TheEntriesTableComesInWindows) {
     range["count"] = 3;
     const Json rows = call("invoice.periodRows", range).value();
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0], Json::parse(R"({"invoiced":false,"date":"3/3/2025","time":"23:45","description":"Professional services"})"));
+    EXPECT_EQ(
+        rows[0],
+        Json::parse(R"({"invoiced":false,"date":"3/3/2025","time":"23:45","description":"Professional services"})"));
     EXPECT_EQ(rows[1]["date"], "3/4/2025");
     range["from"] = 118;
     range["count"] = 500;
@@ -79,9 +83,25 @@ TEST_F(InvoiceMethodsTest, MalformedCallsGetAnErrorReply) {
         {"invoice.createView", {{"projectId", "p"}, {"periodStart", "2025-02-30"}, {"periodEnd", ""}}},
         {"invoice.generate", {{"projectId", "p"}, {"periodStart", "0"}, {"periodEnd", "9999"}}},
         {"invoice.periodRows", period},
-        {"invoice.periodRows", [&] { Json p = range; p["count"] = 501; return p; }()},
-        {"invoice.periodRows", [&] { Json p = range; p["count"] = 1.5; return p; }()},
-        {"invoice.periodRows", [&] { Json p = range; p["count"] = 3; p["from"] = -1; return p; }()},
+        {"invoice.periodRows",
+         [&] {
+             Json p = range;
+             p["count"] = 501;
+             return p;
+         }()},
+        {"invoice.periodRows",
+         [&] {
+             Json p = range;
+             p["count"] = 1.5;
+             return p;
+         }()},
+        {"invoice.periodRows",
+         [&] {
+             Json p = range;
+             p["count"] = 3;
+             p["from"] = -1;
+             return p;
+         }()},
         {"invoice.generate", {{"projectId", "p"}}},
     };
     for (const auto& c : cases) EXPECT_FALSE(call(c.method, c.params)) << c.method << " " << c.params.dump();
@@ -183,8 +203,8 @@ TEST_F(InvoiceMethodsTest, TheHistoryComesInRangesThatFollowEveryChange) {
 
     const struct {
         int from, count, first, end;
-    } ranges[] = {{0, 3, 0, 3}, {120, 7, 120, 127}, {245, 5, 245, 250}, {240, 500, 240, 250}, {250, 10, 0, 0},
-                  {1000, 3, 0, 0}};
+    } ranges[] = {{0, 3, 0, 3},         {120, 7, 120, 127}, {245, 5, 245, 250},
+                  {240, 500, 240, 250}, {250, 10, 0, 0},    {1000, 3, 0, 0}};
     for (const auto& r : ranges) {
         const Json rows = call("invoice.historyRows", {{"from", r.from}, {"count", r.count}}).value();
         EXPECT_EQ(numbersOf(rows), numbersFrom(r.first, r.end)) << r.from << "+" << r.count;
@@ -232,10 +252,16 @@ TEST_F(InvoiceMethodsTest, AHistoryCallChangesOnlyTheRowItNamesWhenIdsAreMissing
         Json params;
         std::vector<std::string> rows;  // number and status of each row afterwards
     } steps[] = {
-        {"invoice.advanceStatus", {{"id", ""}, {"index", 1}}, {"INV-1 unsent", "INV-2 sent", "INV-3 unsent", "INV-4 unsent"}},
-        {"invoice.advanceStatus", {{"id", "r"}, {"index", 3}}, {"INV-1 unsent", "INV-2 sent", "INV-3 unsent", "INV-4 sent"}},
+        {"invoice.advanceStatus",
+         {{"id", ""}, {"index", 1}},
+         {"INV-1 unsent", "INV-2 sent", "INV-3 unsent", "INV-4 unsent"}},
+        {"invoice.advanceStatus",
+         {{"id", "r"}, {"index", 3}},
+         {"INV-1 unsent", "INV-2 sent", "INV-3 unsent", "INV-4 sent"}},
         // A stale index, whose row has another id, and an id without an index, which two rows share.
-        {"invoice.advanceStatus", {{"id", ""}, {"index", 2}}, {"INV-1 unsent", "INV-2 sent", "INV-3 unsent", "INV-4 sent"}},
+        {"invoice.advanceStatus",
+         {{"id", ""}, {"index", 2}},
+         {"INV-1 unsent", "INV-2 sent", "INV-3 unsent", "INV-4 sent"}},
         {"invoice.advanceStatus", {{"id", "r"}}, {"INV-1 unsent", "INV-2 sent", "INV-3 unsent", "INV-4 sent"}},
         {"invoice.delete", {{"id", "r"}}, {"INV-1 unsent", "INV-2 sent", "INV-3 unsent", "INV-4 sent"}},
         {"invoice.delete", {{"id", ""}, {"index", 0}}, {"INV-2 sent", "INV-3 unsent", "INV-4 sent"}},
@@ -249,7 +275,8 @@ TEST_F(InvoiceMethodsTest, AHistoryCallChangesOnlyTheRowItNamesWhenIdsAreMissing
         const auto view = call(step.method, step.params);
         ASSERT_TRUE(view) << view.error();
         std::vector<std::string> rows;
-        for (const Json& row : (*view)["rows"]) rows.push_back(row["number"].get<std::string>() + " " + row["status"].get<std::string>());
+        for (const Json& row : (*view)["rows"])
+            rows.push_back(row["number"].get<std::string>() + " " + row["status"].get<std::string>());
         EXPECT_EQ(rows, step.rows) << step.method << " " << step.params.dump();
     }
     for (const Json& index : {Json(-1), Json(0.5), Json("0")}) {

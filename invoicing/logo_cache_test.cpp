@@ -59,8 +59,8 @@ TEST(LogoCache, KeepsTheLastLogoAskedForAndPreparesAnyOtherAfresh) {
         int decodesSoFar;
         std::uint32_t width;  // 0: no picture
     } steps[] = {
-        {&small, 1, 300}, {&small, 1, 300}, {&large, 2, kInvoiceLogoPixels}, {&small, 3, 300},
-        {&broken, 4, 0},  {&broken, 4, 0},  {&small, 5, 300},
+        {&small, 1, 300}, {&small, 1, 300}, {&large, 2, kInvoiceLogoPixels}, {&small, 3, 300}, {&broken, 4, 0},
+        {&broken, 4, 0},  {&small, 5, 300},
     };
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         const ImageContent prepared = cache.prepared(*steps[i].logo);

@@ -113,14 +113,13 @@ struct PdfDocument::State {
         const auto number = [&](HPDF_Dict dict, const char* key, std::size_t value) {
             return ok(HPDF_Dict_AddNumber(dict, key, static_cast<HPDF_INT32>(value)));
         };
-        const bool made = number(predictor, "Predictor", 12) && number(predictor, "Colors", samples.components) &&
-                          number(predictor, "BitsPerComponent", 8) && number(predictor, "Columns", width) &&
-                          ok(HPDF_Dict_AddName(image, "Type", "XObject")) &&
-                          ok(HPDF_Dict_AddName(image, "Subtype", "Image")) &&
-                          ok(HPDF_Dict_AddName(image, "ColorSpace", colorSpace)) && number(image, "Width", width) &&
-                          number(image, "Height", height) && number(image, "BitsPerComponent", 8) &&
-                          ok(HPDF_Stream_Write(image->stream, samples.bytes.data(),
-                                               static_cast<HPDF_UINT>(samples.bytes.size())));
+        const bool made =
+            number(predictor, "Predictor", 12) && number(predictor, "Colors", samples.components) &&
+            number(predictor, "BitsPerComponent", 8) && number(predictor, "Columns", width) &&
+            ok(HPDF_Dict_AddName(image, "Type", "XObject")) && ok(HPDF_Dict_AddName(image, "Subtype", "Image")) &&
+            ok(HPDF_Dict_AddName(image, "ColorSpace", colorSpace)) && number(image, "Width", width) &&
+            number(image, "Height", height) && number(image, "BitsPerComponent", 8) &&
+            ok(HPDF_Stream_Write(image->stream, samples.bytes.data(), static_cast<HPDF_UINT>(samples.bytes.size())));
         return made ? image : nullptr;
     }
 

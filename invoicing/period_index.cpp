@@ -9,7 +9,8 @@ void PeriodIndex::rebuild(const RecordList& entries) {
     for (const auto& record : entries) {
         const TimeEntryRecord entry(*record);
         auto found = byProject_.find(entry.projectId());
-        if (found == byProject_.end()) found = byProject_.emplace(std::string(entry.projectId()), std::vector<Indexed>{}).first;
+        if (found == byProject_.end())
+            found = byProject_.emplace(std::string(entry.projectId()), std::vector<Indexed>{}).first;
         found->second.push_back({std::string(entry.day()), record.get(), false});
     }
 }

@@ -21,7 +21,9 @@ std::string readFailure(const std::string& path, std::string_view error) {
     return "failed to read file as text at path: " + path + " with error: " + std::string(error);
 }
 
-std::string readFailure(const std::string& path, int code) { return readFailure(path, systemErrorText(code)); }
+std::string readFailure(const std::string& path, int code) {
+    return readFailure(path, systemErrorText(code));
+}
 
 // A path's folder, open, and its last name.
 struct Place {

@@ -13,8 +13,8 @@ namespace brindle {
 // links, so what is opened is what the scope checked even when a folder is swapped for a link meanwhile.
 // A read takes only a regular file of at most 1 GiB, a write only a regular file or a path where none is
 // yet. A write replaces the file through a temporary file in the same folder that is flushed to disk and
-// renamed over it, so a crash leaves either the old content or the new; the temporary file has no name until then where the file system allows. A file
-// that may be written in a folder that takes no new files is written over in place.
+// renamed over it, so a crash leaves either the old content or the new; the temporary file has no name until then where
+// the file system allows. A file that may be written in a folder that takes no new files is written over in place.
 class FileService final : public Files {
 public:
     explicit FileService(const PathScope& scope) : scope_(scope) {}

@@ -30,7 +30,9 @@ using testing::TempFolder;
 
 constexpr uid_t kNobody = 65534;
 
-std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> bytesOf(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 // The failure text, or "ok".
 template <class T>

@@ -79,9 +79,9 @@ TEST(PageServer, PolicyListsTheBundleHashThenTheEmptyScriptElementHash) {
     const std::string expectedScripts = "script-src 'self' 'wasm-unsafe-eval' " + sha256Source(bundle) +
                                         " 'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU=';";
     EXPECT_NE(policy.find(expectedScripts), std::string::npos) << policy;
-    for (const auto* directive : {"default-src 'self' brindle:;", "style-src 'self' 'unsafe-inline';",
-                                  "img-src 'self' data: blob:;", "font-src 'self' data:;",
-                                  "connect-src 'self' https: http://localhost:3001;", "worker-src 'self' blob:;"}) {
+    for (const auto* directive :
+         {"default-src 'self' brindle:;", "style-src 'self' 'unsafe-inline';", "img-src 'self' data: blob:;",
+          "font-src 'self' data:;", "connect-src 'self' https: http://localhost:3001;", "worker-src 'self' blob:;"}) {
         EXPECT_NE(policy.find(directive), std::string::npos) << directive;
     }
 }

@@ -96,7 +96,9 @@ bool startsWith(const Names& path, const Names& folder) {
     return exact || sameFile(joined(path, folder.size()), joined(folder, folder.size()));
 }
 
-bool hidden(const std::string& name) { return name.starts_with('.'); }
+bool hidden(const std::string& name) {
+    return name.starts_with('.');
+}
 
 }  // namespace
 

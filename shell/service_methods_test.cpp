@@ -95,8 +95,8 @@ TEST_F(ServiceMethodsTest, DialogCallsPassTheirOptionsAndAnswers) {
 TEST_F(ServiceMethodsTest, TheSaveChooserGetsItsOptionsAndAnswersTheChosenPath) {
     dialogs.saveAnswers = {std::optional<std::string>("/home/u/INV-001.pdf")};
     const Json pdfFilter = Json::array({{{"name", "PDF Files"}, {"extensions", {"pdf"}}}});
-    EXPECT_EQ(outcome(call("dialog.save", {{"title", "Save Invoice"}, {"proposedName", "INV-001.pdf"},
-                                           {"filters", pdfFilter}})),
+    EXPECT_EQ(outcome(call("dialog.save",
+                           {{"title", "Save Invoice"}, {"proposedName", "INV-001.pdf"}, {"filters", pdfFilter}})),
               ok("/home/u/INV-001.pdf"));
     ASSERT_EQ(dialogs.saveCalls.size(), 1U);
     EXPECT_EQ(dialogs.saveCalls[0].title, "Save Invoice");

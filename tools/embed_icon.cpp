@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     }
     out << "\n};\n"
            "}  // namespace\n\n"
-           "std::span<const unsigned char, 4096> windowIconRgba() { return std::span<const unsigned char, 4096>(iconPixels); }\n\n"
+           "std::span<const unsigned char, 4096> windowIconRgba() { return std::span<const unsigned char, "
+           "4096>(iconPixels); }\n\n"
            "}  // namespace brindle\n";
     if (!out) {
         std::cerr << "embed_icon: cannot write " << argv[1] << "\n";

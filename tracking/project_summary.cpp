@@ -1,7 +1,7 @@
 #include "tracking/project_summary.hpp"
 
-#include "core/records.hpp"
 #include "core/money.hpp"
+#include "core/records.hpp"
 #include "core/text_limits.hpp"
 #include "tracking/week.hpp"
 
@@ -15,8 +15,8 @@
 #include <numeric>
 #include <optional>
 #include <set>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 
 namespace brindle {
 namespace {
@@ -229,9 +229,8 @@ std::size_t characters(std::string_view text) {
 // Texts that set a column's width: the `most` longest of `texts`, longest first.
 Json longest(std::set<std::string> texts, std::size_t most) {
     std::vector<std::string> sorted(std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end()));
-    std::ranges::stable_sort(sorted, [](const std::string& a, const std::string& b) {
-        return characters(a) > characters(b);
-    });
+    std::ranges::stable_sort(sorted,
+                             [](const std::string& a, const std::string& b) { return characters(a) > characters(b); });
     if (sorted.size() > most) sorted.resize(most);
     return sorted;
 }
@@ -257,7 +256,8 @@ Json widestTexts(const std::vector<SummaryRow>& rows) {
         startHalf = half;
         std::string text = formatStartDateTime(row.day, row.slot);
         std::string shape = text;
-        std::ranges::replace_if(shape, [](char c) { return c >= '1' && c <= '9'; }, '0');
+        std::ranges::replace_if(
+            shape, [](char c) { return c >= '1' && c <= '9'; }, '0');
         starts.emplace(std::move(shape), std::move(text));
     }
     Json start = Json::array();
@@ -275,8 +275,7 @@ Json widestTexts(const std::vector<SummaryRow>& rows) {
 ProjectSummary::ProjectSummary(const Json& project, std::span<const RecordPtr> entries, const RecordList& invoices)
     : ProjectSummary(project, projectEntries(entries), invoices) {}
 
-ProjectSummary::ProjectSummary(const Json& project, std::span<const ProjectEntry> entries,
-                               const RecordList& invoices)
+ProjectSummary::ProjectSummary(const Json& project, std::span<const ProjectEntry> entries, const RecordList& invoices)
     : rows_(buildSummaryRows(project, entries, invoices)) {
     const ProjectRecord owner(project);
     const double totalHours = static_cast<double>(entries.size()) * kHoursPerEntry;

@@ -303,8 +303,8 @@ TEST(ProjectSummaryView, RangesOfRowsAndEachColumnsWidestText) {
         std::size_t count;
         std::vector<std::size_t> rows;
     };
-    for (const Range& range : {Range{1, 2, {1, 2}}, Range{3, 5, {3}}, Range{4, 1, {}}, Range{9, 9, {}},
-                               Range{0, 0, {}}}) {
+    for (const Range& range :
+         {Range{1, 2, {1, 2}}, Range{3, 5, {3}}, Range{4, 1, {}}, Range{9, 9, {}}, Range{0, 0, {}}}) {
         Json expected = Json::array();
         for (const auto row : range.rows) expected.push_back(all["rows"][row]);
         EXPECT_EQ(summary.rows(range.from, range.count), expected) << range.from << "+" << range.count;

@@ -177,18 +177,31 @@ TEST_F(TrackerTest, DeletingCellsLeavesInvoicedTimeAndNamesTheInvoice) {
         std::vector<std::string> messages;
     } cases[] = {
         {"no invoice", "[]", {{"2024-01-08", 36}, {"2024-01-08", 40}}, {}, {}},
-        {"one cell invoiced", "[" + invoice("A-2", "unsent", R"(["old-1"])") + "]",
-         {{"2024-01-08", 36}, {"2024-01-08", 40}}, {"old-1"}, {onA2}},
-        {"only on an ignored invoice", "[" + invoice("A-2", "ignored", R"(["old-1"])") + "]",
-         {{"2024-01-08", 36}, {"2024-01-08", 40}}, {}, {}},
+        {"one cell invoiced",
+         "[" + invoice("A-2", "unsent", R"(["old-1"])") + "]",
+         {{"2024-01-08", 36}, {"2024-01-08", 40}},
+         {"old-1"},
+         {onA2}},
+        {"only on an ignored invoice",
+         "[" + invoice("A-2", "ignored", R"(["old-1"])") + "]",
+         {{"2024-01-08", 36}, {"2024-01-08", 40}},
+         {},
+         {}},
         {"ignored, then billed again",
          "[" + invoice("A-1", "ignored", R"(["old-0"])") + "," + invoice("A-3", "paid", R"(["old-0"])") + "]",
-         {{"2024-01-08", 36}, {"2024-01-08", 40}}, {"old-0"}, {onA3}},
-        {"a status of another version counts", "[" + invoice("A-2", "draft", R"(["old-1"])") + "]",
-         {{"2024-01-08", 40}}, {"old-0", "old-1"}, {onA2}},
+         {{"2024-01-08", 36}, {"2024-01-08", 40}},
+         {"old-0"},
+         {onA3}},
+        {"a status of another version counts",
+         "[" + invoice("A-2", "draft", R"(["old-1"])") + "]",
+         {{"2024-01-08", 40}},
+         {"old-0", "old-1"},
+         {onA2}},
         {"two invoices: the first cell selected names its own",
          "[" + invoice("A-3", "sent", R"(["old-0"])") + "," + invoice("A-2", "sent", R"(["old-1"])") + "]",
-         {{"2024-01-08", 40}, {"2024-01-08", 36}}, {"old-0", "old-1"}, {onA2}},
+         {{"2024-01-08", 40}, {"2024-01-08", 36}},
+         {"old-0", "old-1"},
+         {onA2}},
     };
     const std::string entries = *stored(keys::timeEntries);
     for (const auto& c : cases) {
@@ -238,9 +251,10 @@ TEST_F(TrackerTest, ProjectsAreAddedWithATimeIdAndUpdatedInPlace) {
     tracker.open();
     EXPECT_EQ(tracker.onProjectAdd("  New  ", "yellow"), "1704704400000");
     EXPECT_TRUE(tracker.onProjectUpdate("1", Json{{"rate", 75}, {"name", "Alpha 2"}}));
-    const std::string updated = R"([{"id":"1","name":"Alpha 2","color":"blue","defaultWorkDescription":"Dev","rate":75},)"
-                                R"({"id":"2","name":"Beta","color":"green"},)"
-                                R"({"id":"1704704400000","name":"  New  ","color":"yellow"}])";
+    const std::string updated =
+        R"([{"id":"1","name":"Alpha 2","color":"blue","defaultWorkDescription":"Dev","rate":75},)"
+        R"({"id":"2","name":"Beta","color":"green"},)"
+        R"({"id":"1704704400000","name":"  New  ","color":"yellow"}])";
     EXPECT_EQ(stored(keys::projects), updated);
 
     // A field the store could not read back is refused, and nothing changes.
@@ -310,11 +324,15 @@ TEST_F(TrackerTest, EachProjectsEntriesFollowEveryChangeAsAPassOverTheListFindsT
         const std::string& project = projects[below(projects.size())];
         std::string did;
         switch (below(10)) {
-            case 0: case 1: case 2: case 3:
+            case 0:
+            case 1:
+            case 2:
+            case 3:
                 did = "save";
                 tracker.onTimeEntriesBulkSet(someCells(), project, below(2) == 0 ? "" : "Design");
                 break;
-            case 4: case 5:
+            case 4:
+            case 5:
                 did = "delete cells";
                 tracker.onProjectSelect(project);
                 tracker.deleteOwnEntries(someCells());

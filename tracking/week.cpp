@@ -1,6 +1,5 @@
 #include "tracking/week.hpp"
 
-
 namespace brindle {
 namespace {
 

@@ -65,10 +65,10 @@ protected:
 
 public:
     std::vector<std::pair<std::string, std::string>> entries;
-    std::vector<std::string> listWrites;  // "whole" or "change" for each record list written
+    std::vector<std::string> listWrites;                    // "whole" or "change" for each record list written
     std::vector<std::pair<std::string, std::string>> kept;  // key -> unreadable text handed over
-    std::map<std::string, std::string> failWrites;  // key -> failure text for set/remove
-    std::optional<std::string> failReads;           // every get fails with this text
+    std::map<std::string, std::string> failWrites;          // key -> failure text for set/remove
+    std::optional<std::string> failReads;                   // every get fails with this text
 };
 
 }  // namespace brindle::testing

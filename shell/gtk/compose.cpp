@@ -6,15 +6,15 @@
 #include "core/guarded_store.hpp"
 #include "core/sqlite_store.hpp"
 
+#include "invoicing/export_methods.hpp"
+#include "invoicing/invoice_methods.hpp"
+#include "invoicing/logo_methods.hpp"
 #include "shell/file_service.hpp"
 #include "shell/gtk/dialog_service.hpp"
 #include "shell/gtk/glib_platform.hpp"
 #include "shell/path_scope.hpp"
 #include "shell/scoped_dialogs.hpp"
 #include "shell/service_methods.hpp"
-#include "invoicing/export_methods.hpp"
-#include "invoicing/invoice_methods.hpp"
-#include "invoicing/logo_methods.hpp"
 #include "tracking/tracker_methods.hpp"
 
 namespace brindle {
@@ -55,8 +55,7 @@ std::unique_ptr<Application> compose(const HostServices& host, std::unique_ptr<K
     addSnapshotMethods(host.methods, *app->snapshots, *app->desktop, *app->dialogs, host.background);
     app->model = std::make_unique<AppModel>(*app->store, *app->backup, host.background, host.console);
     addAppMethods(host.methods, *app->model);
-    app->tracker = std::make_unique<TimeTracker>(*app->model, *app->store, host.clock, host.console,
-                                                 *app->dialogs);
+    app->tracker = std::make_unique<TimeTracker>(*app->model, *app->store, host.clock, host.console, *app->dialogs);
     addTrackerMethods(host.methods, *app->tracker);
     app->logos = std::make_unique<LogoStore>(*app->store, *app->dialogs, *app->files, host.background, host.console);
     app->pdfWriter = std::make_unique<InvoicePdfWriter>(*app->logos, *app->dialogs, *app->files, host.background,

@@ -35,9 +35,9 @@ struct HostServices {
     Background& background;
     Console& console;
     EventSink& events;
-    MethodTable& methods;  // the channel dispatches the page's calls to these
-    std::filesystem::path dataFolder;          // private to the application: the store lives here, opened by openStore
-    std::function<GtkWindow*()> mainWindow;    // dialogs attach to it; null until the window exists
+    MethodTable& methods;                    // the channel dispatches the page's calls to these
+    std::filesystem::path dataFolder;        // private to the application: the store lives here, opened by openStore
+    std::function<GtkWindow*()> mainWindow;  // dialogs attach to it; null until the window exists
     std::function<std::unique_ptr<Dialogs>()> scriptedDialogs;  // the e2e host's stand-in for native dialogs
 };
 

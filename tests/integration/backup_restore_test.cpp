@@ -114,12 +114,14 @@ TEST(BackupRestore, AnOlderBackupMakesNoIssuedInvoiceNumberFreeAgain) {
     Fixture f;
     (void)f.store->set("timeTracker_invoices", R"([{"id":"4","invoiceNumber":"INV-202503-004"}])");
     (void)f.store->set("timeTracker_issuedNumbers", R"({"INV-":{"202503":5}})");
-    const auto path = f.file("older.json", R"({"timeTracker_invoices":"[{\"id\":\"2\",\"invoiceNumber\":\"INV-202503-002\"}]"})");
+    const auto path =
+        f.file("older.json", R"({"timeTracker_invoices":"[{\"id\":\"2\",\"invoiceNumber\":\"INV-202503-002\"}]"})");
     f.console.lines.clear();
     ASSERT_TRUE(f.restoreFrom(path));
-    EXPECT_THAT(f.contents(),
-                ElementsAre(Pair("timeTracker_invoices", R"([{"id":"2","invoiceNumber":"INV-202503-002"}])"),
-                            Pair("timeTracker_issuedNumbers", R"({"INV-":{"202503":5}})"), Pair(std::string(kPathKey), path)));
+    EXPECT_THAT(
+        f.contents(),
+        ElementsAre(Pair("timeTracker_invoices", R"([{"id":"2","invoiceNumber":"INV-202503-002"}])"),
+                    Pair("timeTracker_issuedNumbers", R"({"INV-":{"202503":5}})"), Pair(std::string(kPathKey), path)));
     EXPECT_THAT(f.console.texts(), ::testing::Contains("✅ Successfully restored 1 localStorage items from backup"));
 
     testing::ManualTimer timer;
@@ -203,17 +205,19 @@ TEST(BackupRestore, AFileThatCannotBeReadShowsUnknownErrorAndACancelChangesNothi
 // answers fails the case.
 TEST(BackupRestore, AFileThatNeverOpensOrNeverEndsFailsAtOnceWithTheStoreLeftAsItWas) {
     for (const bool pipe : {true, false}) {
-        const auto lines = testing::linesFromChild([] { return true; }, [pipe] {
-            Fixture f;
-            const auto before = f.contents();
-            const std::string path = pipe ? (f.folder / "backup.json").string() : "/dev/zero";
-            if (pipe && ::mkfifo(path.c_str(), 0644) != 0) return std::vector<std::string>{"no pipe"};
-            f.scope.allowPicked(path);
-            const auto outcome = f.restoreFrom(path);
-            return std::vector<std::string>{outcome ? "restored" : restoreFailureMessage(outcome.error()),
-                                            f.console.texts().back(),
-                                            f.contents() == before ? "store unchanged" : "store changed"};
-        });
+        const auto lines = testing::linesFromChild(
+            [] { return true; },
+            [pipe] {
+                Fixture f;
+                const auto before = f.contents();
+                const std::string path = pipe ? (f.folder / "backup.json").string() : "/dev/zero";
+                if (pipe && ::mkfifo(path.c_str(), 0644) != 0) return std::vector<std::string>{"no pipe"};
+                f.scope.allowPicked(path);
+                const auto outcome = f.restoreFrom(path);
+                return std::vector<std::string>{outcome ? "restored" : restoreFailureMessage(outcome.error()),
+                                                f.console.texts().back(),
+                                                f.contents() == before ? "store unchanged" : "store changed"};
+            });
         EXPECT_THAT(lines, ElementsAre("Failed to restore backup: Unknown error",
                                        AllOf(HasSubstr("❌ Error restoring localStorage from file: failed to open file"),
                                              HasSubstr("with error: not a regular file")),
@@ -312,9 +316,9 @@ TEST(Snapshots, AFolderThatCannotBeMadeStopsARestoreButNeverAChange) {
     const auto before = f.contents();
     const auto outcome = f.restoreFrom(f.file("good.json", R"({"disclaimer":"false"})"));
     ASSERT_FALSE(outcome);
-    EXPECT_EQ(restoreFailureMessage(outcome.error()),
-                "Failed to restore backup: " + std::string(kNoSafetyCopy) + "cannot list the folder " +
-                    (f.folder / "snapshots").string() + ": Not a directory");
+    EXPECT_EQ(restoreFailureMessage(outcome.error()), "Failed to restore backup: " + std::string(kNoSafetyCopy) +
+                                                          "cannot list the folder " +
+                                                          (f.folder / "snapshots").string() + ": Not a directory");
     EXPECT_EQ(f.contents(), before);
 
     testing::RecordingBackupScheduler next;

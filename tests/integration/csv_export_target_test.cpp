@@ -3,8 +3,8 @@
 #include "core/records.hpp"
 #include "core/testing/fakes.hpp"
 #include "core/testing/memory_store.hpp"
-#include "shell/file_service.hpp"
 #include "core/testing/temp_folder.hpp"
+#include "shell/file_service.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

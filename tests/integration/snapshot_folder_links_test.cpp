@@ -102,14 +102,12 @@ TEST(SnapshotFolderLinks, ALinkOrAFileInPlaceOfTheFolderIsRefusedAndNothingOutsi
         std::string_view reason;
     };
     const Case cases[] = {
-        {"a link to another folder",
-         [](const TempFolder& root) { root.link("data/snapshots", root / "outside"); },
+        {"a link to another folder", [](const TempFolder& root) { root.link("data/snapshots", root / "outside"); },
          "Is a symbolic link, not a folder"},
         {"a link that leads nowhere",
          [](const TempFolder& root) { root.link("data/snapshots", root / "outside/later"); },
          "Is a symbolic link, not a folder"},
-        {"a regular file",
-         [](const TempFolder& root) { root.file("data/snapshots", "not a folder"); },
+        {"a regular file", [](const TempFolder& root) { root.file("data/snapshots", "not a folder"); },
          "Not a directory"},
     };
     for (const auto& c : cases) {

@@ -170,8 +170,12 @@ public:
         if (const auto newest = newestDailySnapshot(*names)) app_.clock.startAfter(*newest);
         app_.model.load();
         if (findProject(app_.model.projects(), kProjectId)) return true;
-        return addProject(Json{{"id", kProjectId}, {"name", "Soak"}, {"color", "blue"}, {"rate", 100},
-                               {"clientName", "Soak Client"}, {"clientAddress", "1 Soak Road"},
+        return addProject(Json{{"id", kProjectId},
+                               {"name", "Soak"},
+                               {"color", "blue"},
+                               {"rate", 100},
+                               {"clientName", "Soak Client"},
+                               {"clientAddress", "1 Soak Road"},
                                {"invoicePrefix", "S-"}});
     }
 
@@ -182,13 +186,21 @@ public:
     bool step(std::size_t kind) {
         app_.console.failed = false;
         switch (kind) {
-            case 0: return addEntry();
-            case 1: return addProject(Json{{"id", "soak-project-" + std::to_string(app_.model.projects().size())},
-                                           {"name", "Project"}, {"color", "green"}, {"rate", 10}});
-            case 2: return writeBackup();
-            case 3: return writeDailySnapshot();
-            case 4: return writeSafetyCopy();
-            default: return generateInvoice();
+            case 0:
+                return addEntry();
+            case 1:
+                return addProject(Json{{"id", "soak-project-" + std::to_string(app_.model.projects().size())},
+                                       {"name", "Project"},
+                                       {"color", "green"},
+                                       {"rate", 10}});
+            case 2:
+                return writeBackup();
+            case 3:
+                return writeDailySnapshot();
+            case 4:
+                return writeSafetyCopy();
+            default:
+                return generateInvoice();
         }
     }
 
@@ -207,7 +219,8 @@ private:
         const std::string id = project["id"].get<std::string>();
         RecordList projects = app_.model.projects();
         projects.push_back(makeRecord(std::move(project)));
-        if (auto stored = app_.model.setProjects(std::move(projects)); !stored) return failed("project: " + stored.error());
+        if (auto stored = app_.model.setProjects(std::move(projects)); !stored)
+            return failed("project: " + stored.error());
         return acknowledge("project " + id);
     }
 
@@ -216,8 +229,8 @@ private:
         const auto n = static_cast<int>(app_.model.timeEntries().size());
         const std::string id = "soak-entry-" + std::to_string(n);
         const auto day = plusDays(*parseDay(kPeriod.periodStart), n / 96);
-        RecordList added{makeRecord(
-            Json{{"id", id}, {"projectId", kProjectId}, {"day", dayText(day)}, {"timeSlot", n % 96}})};
+        RecordList added{
+            makeRecord(Json{{"id", id}, {"projectId", kProjectId}, {"day", dayText(day)}, {"timeSlot", n % 96}})};
         if (auto stored = app_.model.changeTimeEntries({}, std::move(added)); !stored) {
             return failed("entry: " + stored.error());
         }
@@ -308,7 +321,8 @@ int run(int argc, char** argv) {
     std::mt19937 random(seed);
     std::discrete_distribution<std::size_t> kinds(Writer::kWeights.begin(), Writer::kWeights.end());
     for (long made = 0; operations < 0 || made < operations; ++made) {
-        const std::size_t kind = operations < 0 ? kinds(random) : static_cast<std::size_t>(made) % Writer::kWeights.size();
+        const std::size_t kind =
+            operations < 0 ? kinds(random) : static_cast<std::size_t>(made) % Writer::kWeights.size();
         if (!writer.step(kind)) return 1;
     }
     return 0;
@@ -317,4 +331,6 @@ int run(int argc, char** argv) {
 }  // namespace
 }  // namespace brindle
 
-int main(int argc, char** argv) { return brindle::run(argc, argv); }
+int main(int argc, char** argv) {
+    return brindle::run(argc, argv);
+}

@@ -2,7 +2,7 @@
 // it shows the right rows with the columns as wide as at the top; an opened row keeps its details through a
 // scroll away and back, at the same place; and a status click on a row far down changes that invoice.
 import { withApp, assert, sleep } from "./harness.mjs";
-import { firstStart, freshHome, madeUpInvoice, restoreInvoices, rowsInView, shownRow } from "./invoice_store.mjs";
+import { freshHome, madeUpInvoice, openLongHistory, rowsInView, shownRow } from "./invoice_store.mjs";
 
 const count = 3000;
 const statusCycle = { unsent: "sent", sent: "paid", paid: "ignored", ignored: "unsent" };
@@ -36,12 +36,7 @@ function assertRightRows(shown, where) {
 
 const options = freshHome();
 await withApp(options, async (app) => {
-  await firstStart(app);
-  await restoreInvoices(app, count);
-  await app.clickButton("Invoices");
-  await app.waitFor("#invoice-project");
-  await app.clickButton("Invoice History");
-  await app.waitFor(".ih-row");
+  await openLongHistory(app, count);
 
   const drawn = await app.exec(`return document.querySelectorAll(".ih-table tbody tr.ih-row").length`);
   assert.ok(drawn < 80, `${drawn} rows drawn of ${count}`);

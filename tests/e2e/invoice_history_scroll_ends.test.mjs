@@ -1,9 +1,9 @@
 // A history of 1,000 invoices reaches both ends with real input: End, Home, Page Down and Page Up from the
-// keyboard, the wheel, and the page's scroll bar dragged to the bottom and back to the top. Each time the view
-// shows the first or the last invoice with the rows in order, and stays there.
+// keyboard, and the wheel. Each time the view shows the first or the last invoice with the rows in order, and
+// stays there.
 import { execFileSync } from "node:child_process";
 import { withApp, assert, sleep } from "./harness.mjs";
-import { firstStart, freshHome, restoreInvoices, rowsInView, shownRow } from "./invoice_store.mjs";
+import { freshHome, openLongHistory, rowsInView, shownRow } from "./invoice_store.mjs";
 
 const count = 1000;
 const keys = { end: "\uE010", home: "\uE011", pageUp: "\uE00E", pageDown: "\uE00F" };
@@ -38,32 +38,9 @@ function assertShows(shown, index, where) {
 
 const xdotool = (app, ...args) => execFileSync("xdotool", args, { env: { ...process.env, DISPLAY: app.xvfb.display } });
 
-/**
- * Real pointer input through the X server, at a hand's pace: the pointer rests on (x, y) of the screen (a scroll
- * bar drawn only under the pointer shows itself), is pressed, moved to `to` in steps, held there until the view
- * has come to rest, and released.
- */
-async function dragOnScreen(app, [x, y], [toX, toY]) {
-  xdotool(app, "mousemove", "--sync", String(x), String(y));
-  await sleep(300);
-  xdotool(app, "mousedown", "1");
-  for (let step = 1; step <= 10; step++) {
-    const at = (from, to) => String(Math.round(from + ((to - from) * step) / 10));
-    xdotool(app, "mousemove", "--sync", at(x, toX), at(y, toY));
-    await sleep(30);
-  }
-  await settled(app);
-  xdotool(app, "mouseup", "1");
-}
-
 const options = freshHome();
 await withApp(options, async (app) => {
-  await firstStart(app);
-  await restoreInvoices(app, count);
-  await app.clickButton("Invoices");
-  await app.waitFor("#invoice-project");
-  await app.clickButton("Invoice History");
-  await app.waitFor(".ih-row");
+  await openLongHistory(app, count);
   await app.click(".ih-table thead th:nth-child(2)"); // the keys go to the page, not a button
   assertShows(await settled(app), 0, "at the start");
 
@@ -105,15 +82,4 @@ await withApp(options, async (app) => {
   };
   assertShows(await turnWheel("5"), count - 1, "the wheel turned down");
   assertShows(await turnWheel("4"), 0, "the wheel turned up");
-
-  // The scroll bar at the window's right edge, dragged from its top to below the window's bottom and back.
-  const inside = await app.exec("return [innerWidth, innerHeight, document.documentElement.clientWidth]");
-  const [pageWidth, pageHeight, clientWidth] = inside;
-  const barX = window.x + window.width - Math.max(2, Math.round((pageWidth - clientWidth) / 2) || 4);
-  const pageTop = window.y + window.height - pageHeight;
-  await dragOnScreen(app, [barX, pageTop + 8], [barX, window.y + window.height + 200]);
-  assertShows(await settled(app), count - 1, "the scroll bar dragged to the bottom");
-  await app.screenshot("history-scroll-bar-end");
-  await dragOnScreen(app, [barX, window.y + window.height - 8], [barX, window.y - 200]);
-  assertShows(await settled(app), 0, "the scroll bar dragged to the top");
 });

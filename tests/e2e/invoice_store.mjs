@@ -91,6 +91,16 @@ export const rowsInView = (app) =>
       .map(([tr, box]) => [Number(tr.dataset.index), tr.classList.contains("ih-row") ? [...tr.cells].map((td) => td.textContent) : null,
                            box.top, box.bottom]);`);
 
+/** A first start on a store of `count` made-up invoices, shown in the Invoice History tab once its rows have come. */
+export async function openLongHistory(app, count) {
+  await firstStart(app);
+  await restoreInvoices(app, count);
+  await app.clickButton("Invoices");
+  await app.waitFor("#invoice-project");
+  await app.clickButton("Invoice History");
+  await app.waitFor(".ih-row");
+}
+
 /** The first start: the first backup written to Documents, then the disclaimer agreed to. */
 export async function firstStart(app) {
   const backupPath = join(app.home, "Documents", "backup.json");

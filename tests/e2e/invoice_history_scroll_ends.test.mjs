@@ -65,20 +65,23 @@ await withApp(options, async (app) => {
   for (let press = 0; press < 5; press++) await app.keys(keys.pageUp);
   assertShows(await settled(app), 0, "Page Up back to the top");
 
-  // The wheel, turned over the table as far as the list goes and a little more: buttons 5 and 4 of the X
-  // server's pointer, as many clicks as the travel of a few says it takes.
+  // The wheel, turned over the table the way a user turns it to reach an end: a turn of clicks (buttons 5 and
+  // 4 of the X server's pointer), a look, and another turn, until a turn no longer moves the view. On loaded
+  // cores the web view may fold or drop clicks that come faster than it paints, so no count of clicks is
+  // assumed; the view must end at the list's end all the same.
   const window = app.windowGeometry();
   const scrollTop = () => app.exec("return document.documentElement.scrollTop");
   const turnWheel = async (button) => {
     xdotool(app, "mousemove", "--sync", String(window.x + window.width / 2), String(window.y + window.height / 2));
-    const before = await scrollTop();
-    xdotool(app, "click", "--repeat", "10", "--delay", "1", button);
-    await settled(app);
-    const perClick = Math.abs((await scrollTop()) - before) / 10;
-    assert.ok(perClick > 0, "the wheel moves the view");
-    const span = await app.exec("return document.documentElement.scrollHeight");
-    xdotool(app, "click", "--repeat", String(Math.ceil((span / perClick) * 1.1)), "--delay", "1", button);
-    return settled(app);
+    let before = await scrollTop();
+    for (let turn = 0; turn < 60; turn++) {
+      xdotool(app, "click", "--repeat", "40", "--delay", "5", button);
+      const shown = await settled(app);
+      const now = await scrollTop();
+      if (now === before) return shown;
+      before = now;
+    }
+    throw new Error(`the wheel still moved the view after 60 turns, at ${before} px`);
   };
   assertShows(await turnWheel("5"), count - 1, "the wheel turned down");
   assertShows(await turnWheel("4"), 0, "the wheel turned up");

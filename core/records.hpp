@@ -18,6 +18,8 @@ inline constexpr std::string_view timeEntries = "timeTracker_timeEntries";
 inline constexpr std::string_view invoices = "timeTracker_invoices";
 inline constexpr std::string_view selectedProject = "timeTracker_selectedProject";
 inline constexpr std::string_view headerBlock = "timeTracker_headerBlock";
+// The seller's VAT ID and tax number (core/billing.hpp); absent in older stores.
+inline constexpr std::string_view sellerDetails = "timeTracker_sellerDetails";
 // The highest invoice number issued per prefix and month (core/issued_numbers.hpp); absent in older stores.
 inline constexpr std::string_view issuedNumbers = "timeTracker_issuedNumbers";
 inline constexpr std::string_view disclaimer = "disclaimer";

@@ -1,6 +1,8 @@
 #pragma once
 // What invoice creation hands to the invoice document, and the texts the document prints.
 
+#include "core/billing.hpp"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +29,11 @@ struct InvoiceDocumentData {
     std::vector<LineItem> lineItems;
     double subtotal = 0;
     double deposit = 0;  // 0 when none was deducted
-    double total = 0;
+    double total = 0;    // subtotal + vatAmount - deposit
+    // The billing settings it was made with; their defaults print today's US dollar invoice with no tax.
+    BillingSettings billing{};
+    double vatAmount = 0;  // in the currency's minor unit; 0 unless billing.vatMode is Standard
+    SellerDetails seller{};
 };
 
 struct HeaderBlockParts {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -368,6 +369,28 @@ TEST(InvoicePdf, OrdinaryInvoiceIsASmallPdfWithStandardFontsAndTheTextsInOrder) 
                                                   "Thank you for your business!"}),
               "")
         << text;
+}
+
+// A file made before the invoice learnt other languages, currencies and VAT: an invoice with the default billing
+// settings keeps those bytes. The creation date is written in local time, so the zone is pinned.
+TEST(InvoicePdf, DefaultBillingGivesTheFixedFileByteForByte) {
+    const testing::ScopedTimeZone utc("UTC");
+    auto data = sampleData();
+    data.headerBlock = "Brindle Design Studio\n48 Canal Street, Manchester M1 3HE";
+    data.deposit = 500;
+    data.total = 902.5;
+    const auto bytes = InvoiceDocument(data, std::nullopt).toPdf(kDrawnAt);
+    ASSERT_TRUE(bytes.has_value());
+    const std::string path = std::string(std::getenv("BRINDLE_SOURCE_DIR")) + "/invoicing/testdata/default_billing.pdf";
+    if (std::getenv("BRINDLE_UPDATE_LAYOUTS")) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+    }
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<std::uint8_t> expected{std::istreambuf_iterator<char>(file), {}};
+    ASSERT_FALSE(expected.empty()) << path;
+    EXPECT_TRUE(*bytes == expected) << "the PDF differs from " << path << "; it is at "
+                                     << testing::writeTempFile(*bytes, "default_billing.pdf");
 }
 
 TEST(InvoicePdf, SameBytesUnderEveryLocale) {

@@ -390,7 +390,7 @@ TEST(InvoicePdf, DefaultBillingGivesTheFixedFileByteForByte) {
     const std::vector<std::uint8_t> expected{std::istreambuf_iterator<char>(file), {}};
     ASSERT_FALSE(expected.empty()) << path;
     EXPECT_TRUE(*bytes == expected) << "the PDF differs from " << path << "; it is at "
-                                     << testing::writeTempFile(*bytes, "default_billing.pdf");
+                                    << testing::writeTempFile(*bytes, "default_billing.pdf");
 }
 
 TEST(InvoicePdf, SameBytesUnderEveryLocale) {

@@ -43,7 +43,8 @@ std::string currencyCode(std::string_view currency) {
 icu::Locale localeOf(std::string_view language) {
     const std::string_view tag = invoiceLanguage(language);
     UErrorCode status = U_ZERO_ERROR;
-    icu::Locale locale = icu::Locale::forLanguageTag(icu::StringPiece(tag.data(), static_cast<int32_t>(tag.size())), status);
+    icu::Locale locale =
+        icu::Locale::forLanguageTag(icu::StringPiece(tag.data(), static_cast<int32_t>(tag.size())), status);
     return U_SUCCESS(status) ? locale : icu::Locale::getUS();
 }
 
@@ -53,8 +54,7 @@ class NumberFormatters {
 public:
     using Make = std::function<number::LocalizedNumberFormatter(number::LocalizedNumberFormatter)>;
 
-    const number::LocalizedNumberFormatter& get(std::string_view language, std::string_view purpose,
-                                                const Make& make) {
+    const number::LocalizedNumberFormatter& get(std::string_view language, std::string_view purpose, const Make& make) {
         std::string key = std::string(invoiceLanguage(language)) + ' ' + std::string(purpose);
         const std::scoped_lock lock(mutex_);
         auto it = formatters_.find(key);

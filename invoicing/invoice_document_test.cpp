@@ -2,6 +2,7 @@
 #include "invoicing/testing/sample_invoice.hpp"
 
 #include "core/testing/fakes.hpp"
+#include "invoicing/invoice_labels.hpp"
 #include "invoicing/pdf_document.hpp"
 #include "invoicing/testing/pdf_tools.hpp"
 #include "invoicing/testing/png_maker.hpp"
@@ -489,6 +490,184 @@ TEST(InvoicePdf, BadTextsStillGiveValidPdfs) {
         expectValidPdf(path);
         const auto text = testing::runTool("pdftotext " + path + " -").output;
         EXPECT_NE(text.find("Total Due:"), std::string::npos) << name;
+    }
+}
+
+// pdftotext gives a no-break space as a plain one.
+std::string asExtracted(std::string text) {
+    for (auto at = text.find("\u00a0"); at != std::string::npos; at = text.find("\u00a0", at)) text.replace(at, 2, " ");
+    return text;
+}
+
+std::vector<std::string> asExtracted(const std::vector<std::string>& texts) {
+    std::vector<std::string> out;
+    for (const auto& text : texts) out.push_back(asExtracted(text));
+    return out;
+}
+
+// An invoice of a German seller to a French client, in `language`, with both parties' tax IDs.
+InvoiceDocumentData taxedData(std::string language, VatMode mode) {
+    auto data = sampleData();
+    data.headerBlock = "Brindle Design Studio\n48 Canal Street, Manchester M1 3HE";
+    data.billing.language = std::move(language);
+    data.billing.currency = "EUR";
+    data.billing.vatMode = mode;
+    data.billing.vatRate = 19;
+    data.billing.clientVatId = "FR12345678901";
+    data.billing.vatExemptReason = "Kleinunternehmer";
+    data.seller = {"DE123456789", "12/345/67890"};
+    data.vatAmount = mode == VatMode::Standard ? 266.48 : 0;
+    data.deposit = 500;
+    data.total = data.subtotal + data.vatAmount - data.deposit;
+    return data;
+}
+
+TEST(InvoicePdf, EveryLanguagePrintsAllItsLabelsInTheStandardFonts) {
+    std::vector<std::pair<std::string, const InvoiceLabels*>> languages;
+    for (const InvoiceLabels* labels : allInvoiceLabels()) languages.emplace_back(labels->language, labels);
+    languages.emplace_back("sv-SE", &invoiceLabels("en-US"));  // no invoice language: US English
+    for (const auto& [language, labels] : languages) {
+        const InvoiceLabels& l = *labels;
+        const std::pair<VatMode, std::vector<std::string>> modes[] = {
+            {VatMode::Standard,
+             {std::string(l.date),
+              std::string(l.to),
+              std::string(l.invoiceNumber),
+              std::string(l.invoiceDate),
+              std::string(l.dueDate),
+              std::string(l.project),
+              std::string(l.periodStart),
+              std::string(l.periodEnd),
+              std::string(l.description),
+              std::string(l.hours),
+              std::string(l.rate),
+              std::string(l.amount),
+              std::string(l.subtotal),
+              std::string(l.vat) + " (",
+              std::string(l.depositApplied),
+              std::string(l.totalDue),
+              labelled(l, l.vatId, "DE123456789"),
+              labelled(l, l.vatId, "FR12345678901"),
+              labelled(l, l.taxNumber, "12/345/67890"),
+              std::string(l.thanks)}},
+            {VatMode::ReverseCharge,
+             {std::string(l.reverseCharge), labelled(l, l.clientVatId, "FR12345678901"),
+              labelled(l, l.supplierVatId, "DE123456789")}},
+            {VatMode::Exempt, {labelled(l, l.vatExempt, "Kleinunternehmer")}},
+        };
+        for (const auto& [mode, expected] : modes) {
+            const auto path = pdfFile(taxedData(language, mode), std::nullopt, "labels.pdf");
+            const auto text = testing::runTool("pdftotext -layout " + path + " -").output;
+            for (const auto& label : asExtracted(expected)) {
+                EXPECT_NE(text.find(label), std::string::npos) << language << ": " << label << "\n" << text;
+            }
+            if (mode == VatMode::Standard) {
+                const std::vector<std::string> totals = {std::string(l.subtotal), std::string(l.vat) + " (",
+                                                         std::string(l.depositApplied), std::string(l.totalDue)};
+                EXPECT_EQ(testing::firstMissingInOrder(text, asExtracted(totals)), "") << language << "\n" << text;
+            }
+            EXPECT_EQ(fontNames(path), (std::vector<std::string>{"Helvetica", "Helvetica-Bold"})) << language;
+        }
+    }
+}
+
+TEST(InvoicePdf, AmountsAndDatesFollowTheLanguageAndCurrency) {
+    struct Case {
+        const char* language;
+        const char* currency;
+        VatMode mode;
+        double vatRate, rate, hours, net, vat;
+        std::vector<std::string> inOrder;
+    } const cases[] = {
+        // 10.25 h at 85 € with 19 % VAT.
+        {"de-DE",
+         "EUR",
+         VatMode::Standard,
+         19,
+         85,
+         10.25,
+         871.25,
+         165.54,
+         {"Datum: 17.12.2026", "17.12.2026", "31.12.2026", "10,25", "85,00 €", "871,25 €", "Zwischensumme:", "871,25 €",
+          "USt. (19 %):", "165,54 €", "Gesamtbetrag:", "1.036,79 €"}},
+        {"en-US",
+         "JPY",
+         VatMode::Standard,
+         10,
+         8500,
+         10.25,
+         87125,
+         8713,
+         {"Date: 12/17/26", "10.25", "¥8,500", "¥87,125", "Subtotal:", "¥87,125", "VAT (10%):", "¥8,713",
+          "Total Due:", "¥95,838"}},
+        {"en-US",
+         "KWD",
+         VatMode::None,
+         0,
+         25.125,
+         10.25,
+         257.531,
+         0,
+         {"KWD 25.125", "KWD 257.531", "Subtotal:", "KWD 257.531", "Total Due:", "KWD 257.531"}},
+    };
+    for (const auto& c : cases) {
+        auto data = sampleData();
+        data.invoiceDate = "2026-12-17";
+        data.dueDate = "2026-12-31";
+        data.billing.language = c.language;
+        data.billing.currency = c.currency;
+        data.billing.vatMode = c.mode;
+        data.billing.vatRate = c.vatRate;
+        data.lineItems = {{"Consulting", c.hours, c.rate, c.net}};
+        data.subtotal = c.net;
+        data.vatAmount = c.vat;
+        data.total = c.net + c.vat;
+        const auto path = pdfFile(data, std::nullopt, "currency.pdf");
+        const auto text = testing::runTool("pdftotext -layout " + path + " -").output;
+        EXPECT_EQ(testing::firstMissingInOrder(text, asExtracted(c.inOrder)), "") << c.currency << "\n" << text;
+        if (c.mode == VatMode::None) {
+            EXPECT_EQ(text.find("VAT"), std::string::npos) << text;
+        }
+    }
+}
+
+TEST(InvoicePdf, ReverseChargeAndExemptionAreStatedUnderTheTotals) {
+    struct Case {
+        const char* name;
+        InvoiceDocumentData data;
+        std::vector<std::string> inOrder;
+        std::vector<std::string> absent;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"German reverse charge",
+                     taxedData("de-DE", VatMode::ReverseCharge),
+                     {"Gesamtbetrag:", "Steuerschuldnerschaft des Leistungsempfängers",
+                      "USt-IdNr. des Leistungsempfängers: FR12345678901", "USt-IdNr. des Leistenden: DE123456789"},
+                     {"USt. (", "Umsatzsteuerbefreit"}});
+    auto noIds = taxedData("en-GB", VatMode::ReverseCharge);
+    noIds.billing.clientVatId.clear();
+    noIds.seller = {};
+    cases.push_back({"reverse charge without IDs", noIds, {"Total Due:", "Reverse charge"}, {"VAT Reg. No."}});
+    auto french = taxedData("fr-FR", VatMode::Exempt);
+    french.billing.vatExemptReason = "TVA non applicable, art. 293 B du CGI";
+    cases.push_back({"French exemption",
+                     french,
+                     {"Net à payer :", "Exonération de TVA : TVA non applicable, art. 293 B du CGI"},
+                     {"TVA (", "Autoliquidation"}});
+    auto noReason = taxedData("en-US", VatMode::Exempt);
+    noReason.billing.vatExemptReason.clear();
+    cases.push_back({"exemption without a reason", noReason, {"Total Due:", "VAT exempt"}, {"VAT exempt:", "VAT ("}});
+    cases.push_back({"no VAT",
+                     taxedData("en-US", VatMode::None),
+                     {"VAT ID: DE123456789", "VAT ID: FR12345678901", "Total Due:"},
+                     {"VAT (", "VAT exempt", "Reverse charge", "Supplier VAT ID"}});
+    for (const auto& c : cases) {
+        const auto path = pdfFile(c.data, std::nullopt, "tax_note.pdf");
+        const auto text = testing::runTool("pdftotext -layout " + path + " -").output;
+        EXPECT_EQ(testing::firstMissingInOrder(text, asExtracted(c.inOrder)), "") << c.name << "\n" << text;
+        for (const auto& absent : c.absent) {
+            EXPECT_EQ(text.find(absent), std::string::npos) << c.name << ": " << absent << "\n" << text;
+        }
     }
 }
 

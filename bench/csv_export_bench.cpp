@@ -120,13 +120,14 @@ int run() {
     fill(store);
     testing::RecordingBackupScheduler backup;
     testing::RecordingConsole console;
+    testing::RecordingEvents events;
     testing::ScriptedDialogs dialogs;
     testing::ManualBackground background;
     testing::FakeClock clock;
     testing::InlineBackground loading;
     AppModel model(store, backup, loading, console);
     model.load();
-    CsvExports exports(model, dialogs, files, background, clock, console);
+    CsvExports exports(model, dialogs, files, background, clock, console, events);
     const auto snapshot = *store.snapshotReader()();
 
     Figures whole, mainThread, sameBytes, backupFile;

@@ -26,13 +26,14 @@ struct BackupMethodsTest : ::testing::Test {
 
     testing::MemoryStore store;
     testing::RecordingConsole console;
+    testing::RecordingEvents events;
     testing::ScriptedDialogs dialogs;
     testing::MemoryFiles files;
     testing::InlineBackground background;
     BackupLocation location{store, console};
     testing::MemorySnapshotFolder snapshots;
     testing::FakeClock clock;
-    BackupRestore restore{store, location, dialogs, files, snapshots, clock, background, console};
+    BackupRestore restore{store, location, dialogs, files, snapshots, clock, background, console, events};
     MethodTable methods;
 };
 

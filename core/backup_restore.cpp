@@ -18,7 +18,8 @@ std::string restoreSuccessMessage(const std::string& safetyCopy) {
 }
 
 BackupRestore::BackupRestore(KeyValueStore& store, BackupLocation& location, Dialogs& dialogs, Files& files,
-                             SnapshotFolder& snapshots, const Clock& clock, Background& background, Console& console)
+                             SnapshotFolder& snapshots, const Clock& clock, Background& background, Console& console,
+                             EventSink& events)
     : store_(store),
       location_(location),
       dialogs_(dialogs),
@@ -26,7 +27,8 @@ BackupRestore::BackupRestore(KeyValueStore& store, BackupLocation& location, Dia
       snapshots_(snapshots),
       clock_(clock),
       background_(background),
-      console_(console) {}
+      console_(console),
+      events_(events) {}
 
 void BackupRestore::restoreFromBackupFile(std::function<void(RestoreOutcome)> done) {
     OpenDialogOptions options{.title = "Select backup file to restore from",
@@ -95,6 +97,7 @@ void BackupRestore::replaceStore(const std::string& path, KeyValueStore::Entries
     console_.log("✅ Successfully restored " + std::to_string(fromFile - failures->size()) +
                  " localStorage items from backup");
     location_.setSavedFilePath(earlierPath.value_or(path));
+    events_.emit("data.changed", Json{{"cause", "restore"}});
     done(safetyCopy);
 }
 

@@ -2,7 +2,8 @@
 // Replaces the whole store with the contents of a backup file the user picks. The file is read, parsed
 // and checked on a worker before the store is touched; then the store as it is is written to a safety
 // copy in the snapshot folder, and only once that copy is on disk is the store replaced, in one step. A
-// failure at any point before leaves the old store as it was.
+// failure at any point before leaves the old store as it was. Once it is replaced, the page is told
+// ("data.changed") to read its data again.
 
 #include "core/backup_location.hpp"
 #include "core/key_value_store.hpp"
@@ -40,7 +41,8 @@ inline constexpr std::string_view kNoSafetyCopy =
 class BackupRestore {
 public:
     BackupRestore(KeyValueStore& store, BackupLocation& location, Dialogs& dialogs, Files& files,
-                  SnapshotFolder& snapshots, const Clock& clock, Background& background, Console& console);
+                  SnapshotFolder& snapshots, const Clock& clock, Background& background, Console& console,
+                  EventSink& events);
 
     // `done` runs on the main thread once the restore has ended.
     void restoreFromBackupFile(std::function<void(RestoreOutcome)> done);
@@ -61,6 +63,7 @@ private:
     const Clock& clock_;
     Background& background_;
     Console& console_;
+    EventSink& events_;
 };
 
 }  // namespace brindle

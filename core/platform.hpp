@@ -2,6 +2,8 @@
 // The services the core needs from its host. The GTK host provides the real ones; tests use the
 // fakes in core/testing/fakes.hpp. Everything here is called on the main thread unless it says so.
 
+#include "core/json.hpp"
+
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -47,6 +49,14 @@ public:
     void log(std::string_view line) { write(Level::Log, line); }
     void warn(std::string_view line) { write(Level::Warn, line); }
     void error(std::string_view line) { write(Level::Error, line); }
+};
+
+// Tells the page that something changed outside it (a restore, an export finished), so it reads again
+// instead of polling. Events that find no page are dropped; nothing waits for them.
+class EventSink {
+public:
+    virtual ~EventSink() = default;
+    virtual void emit(std::string_view name, const Json& payload) = 0;
 };
 
 struct FileFilter {

@@ -16,19 +16,26 @@ struct Names {
     std::string_view filePrefix;
     std::string_view one;
     std::string_view many;
+    std::string_view event;  // the kind as the page's events name it
 };
 
 Names namesOf(CsvExportKind kind) {
     if (kind == CsvExportKind::TimeEntries)
-        return {"Export Time Entries", "time-entries-", "time entry", "time entries"};
-    return {"Export Invoices", "invoices-", "invoice", "invoices"};
+        return {"Export Time Entries", "time-entries-", "time entry", "time entries", "timeEntries"};
+    return {"Export Invoices", "invoices-", "invoice", "invoices", "invoices"};
 }
 
 }  // namespace
 
 CsvExports::CsvExports(AppModel& model, Dialogs& dialogs, Files& files, Background& background, const Clock& clock,
-                       Console& console)
-    : model_(model), dialogs_(dialogs), files_(files), background_(background), clock_(clock), console_(console) {}
+                       Console& console, EventSink& events)
+    : model_(model),
+      dialogs_(dialogs),
+      files_(files),
+      background_(background),
+      clock_(clock),
+      console_(console),
+      events_(events) {}
 
 void CsvExports::run(CsvExportKind kind, std::function<void(CsvExportOutcome)> done) {
     const auto names = namesOf(kind);
@@ -80,6 +87,7 @@ void CsvExports::write(CsvExportKind kind, std::string path, const std::function
             const auto names = namesOf(kind);
             dialogs_.message("Exported " + std::to_string(work->rows) + " " +
                              std::string(work->rows == 1 ? names.one : names.many) + " to " + path);
+            events_.emit("export.finished", Json{{"kind", names.event}, {"path", path}, {"rows", work->rows}});
             done({.kind = CsvExportOutcome::Kind::Exported, .path = path, .rows = work->rows, .error = {}});
         });
 }

@@ -27,9 +27,10 @@ struct CsvExportOutcome {
 class CsvExports {
 public:
     // The services must outlive this. The model reads its invoices again first when their stored text
-    // changed; an invoice list the store cannot give fails the export.
+    // changed; an invoice list the store cannot give fails the export. A file written is also told to the page
+    // ("export.finished" with the kind, the path and the rows), whichever way the export was started.
     CsvExports(AppModel& model, Dialogs& dialogs, Files& files, Background& background, const Clock& clock,
-               Console& console);
+               Console& console, EventSink& events);
 
     // `done` runs on the main thread once the export has ended, after the user was told the outcome.
     void run(CsvExportKind kind, std::function<void(CsvExportOutcome)> done);
@@ -44,6 +45,7 @@ private:
     Background& background_;
     const Clock& clock_;
     Console& console_;
+    EventSink& events_;
     // The next export opens where the last one was saved, for this run only: nothing of it is stored.
     std::optional<std::string> lastPath_;
 };

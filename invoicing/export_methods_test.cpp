@@ -42,12 +42,13 @@ struct ExportMethodsTest : ::testing::Test {
     testing::MemoryStore store;
     testing::RecordingBackupScheduler backup;
     testing::RecordingConsole console;
+    testing::RecordingEvents events;
     testing::ScriptedDialogs dialogs;
     testing::MemoryFiles files;
     testing::ManualBackground background;
     testing::ManualBackground loading;
     AppModel model{store, backup, loading, console};
-    CsvExports exports{model, dialogs, files, background, clock, console};
+    CsvExports exports{model, dialogs, files, background, clock, console, events};
     MethodTable methods;
 };
 
@@ -131,6 +132,35 @@ TEST_F(ExportMethodsTest, AnswersCancelledOrFailedAndShowsEachFailure) {
     EXPECT_THAT(dialogs.messages, ElementsAre("Failed to export invoices: no display",
                                               "Failed to export time entries: Permission denied (os error 13)",
                                               "Failed to export invoices: disk I/O error"));
+}
+
+// The page hears of each file once it is written, whichever export wrote it; a cancelled choice or a failure
+// tells it nothing.
+TEST_F(ExportMethodsTest, TellsThePageOfEachFileOnceItIsWritten) {
+    using Event = testing::RecordingEvents::Event;
+    dialogs.saveAnswers.push_back(std::optional<std::string>("/home/u/Documents/t.csv"));
+    methods.call("export.timeEntries", Json::object(), [](auto) {});
+    EXPECT_THAT(events.events, IsEmpty()) << "told before the file was written";
+    background.runAll();
+
+    dialogs.saveAnswers.push_back(std::optional<std::string>{});
+    EXPECT_EQ(outcome("export.invoices"), "cancelled");
+    files.failures["/ro/i.csv"] = "Permission denied (os error 13)";
+    dialogs.saveAnswers.push_back(std::optional<std::string>("/ro/i.csv"));
+    methods.call("export.invoices", Json::object(), [](auto) {});
+    background.runAll();
+
+    bool ended = false;
+    dialogs.saveAnswers.push_back(std::optional<std::string>("/home/u/Documents/i.csv"));
+    exports.run(CsvExportKind::Invoices, [&ended](const CsvExportOutcome&) { ended = true; });
+    background.runAll();
+    ASSERT_TRUE(ended);
+
+    EXPECT_THAT(
+        events.events,
+        ElementsAre(
+            Event{"export.finished", {{"kind", "timeEntries"}, {"path", "/home/u/Documents/t.csv"}, {"rows", 1}}},
+            Event{"export.finished", {{"kind", "invoices"}, {"path", "/home/u/Documents/i.csv"}, {"rows", 1}}}));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useState } from "preact/hooks";
-import { invoke } from "../core/view/channel";
+import { invoke, subscribe } from "../core/view/channel";
 import { DisclaimerDialog } from "../core/view/disclaimer_dialog";
 import { NavigationBar, type Tab } from "../core/view/navigation_bar";
 import { InvoiceManager } from "../invoicing/view/invoice_manager";
@@ -11,7 +11,8 @@ const logFailure = (method: string) => (error: string) => console.error(`${metho
 /**
  * The root view: the sticky top bar and the view of the active tab. The lists live in the core; the
  * page starts by having them loaded (`first`), and once it has been shown asks whether the disclaimer
- * opens (which also writes the lists back).
+ * opens (which also writes the lists back). When the core replaced the store (a restore), the lists are
+ * loaded again and the tab's view is made anew, so it reads what is stored now.
  */
 export function App({ first }: { first: FirstScreen }) {
   const [activeTab, setActiveTab] = useState<Tab>("timeTracker");
@@ -20,6 +21,8 @@ export function App({ first }: { first: FirstScreen }) {
   const [loaded, setLoaded] = useState(first.tracker !== undefined);
   const [started, setStarted] = useState(false);
   const [disclaimerOpen, setDisclaimerOpen] = useState(false);
+  // Counts the times the data was replaced under the views; part of the tab view's key.
+  const [dataVersion, setDataVersion] = useState(0);
 
   useEffect(() => {
     first.lists.then(() => setLoaded(true), logFailure("app.load"));
@@ -43,15 +46,22 @@ export function App({ first }: { first: FirstScreen }) {
       .finally(() => setDisclaimerOpen(false));
   }, []);
 
-  const onDataRestored = useCallback(() => {
-    invoke("app.dataRestored").catch(logFailure("app.dataRestored"));
-  }, []);
+  useEffect(
+    () =>
+      subscribe("data.changed", () => {
+        invoke("app.dataRestored").then(() => {
+          setFirstShowing(false);
+          setDataVersion((version) => version + 1);
+        }, logFailure("app.dataRestored"));
+      }),
+    [],
+  );
 
   return (
     <div class="app-root">
       <header class="top-bar">
         <div class="top-bar-content">
-          <NavigationBar activeTab={activeTab} onTabChange={onTabChange} onDataRestored={onDataRestored} />
+          <NavigationBar activeTab={activeTab} onTabChange={onTabChange} />
         </div>
       </header>
       <main class="tab-view" aria-busy={!started}>
@@ -60,9 +70,9 @@ export function App({ first }: { first: FirstScreen }) {
             Loading…
           </p>
         ) : activeTab === "timeTracker" ? (
-          <TimeTrackerPage key="timeTracker" opening={firstShowing ? first.tracker : undefined} />
+          <TimeTrackerPage key={`timeTracker-${dataVersion}`} opening={firstShowing ? first.tracker : undefined} />
         ) : (
-          <InvoiceManager key="invoices" />
+          <InvoiceManager key={`invoices-${dataVersion}`} />
         )}
       </main>
       <DisclaimerDialog isOpen={disclaimerOpen} onAccept={onAccept} />

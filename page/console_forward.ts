@@ -1,4 +1,6 @@
-// Diagnostic lines written by the native core appear in the page's own console.
-import { onEvent } from "../core/view/channel";
+// Diagnostic lines written by the native core appear in the page's own console, and so does each CSV file
+// an export wrote, whichever way it was started.
+import { subscribe } from "../core/view/channel";
 
-onEvent("console", ({ level, line }) => console[level](line));
+subscribe("console", ({ level, line }) => console[level](line));
+subscribe("export.finished", (written) => console.info("export.finished", written));

@@ -173,4 +173,15 @@ void Channel::receive(std::string_view message, std::function<void(std::string)>
     });
 }
 
+void Channel::attachPage(std::function<void(const std::string& event)> post) {
+    post_ = std::move(post);
+}
+
+void Channel::emit(std::string_view name, const Json& payload) {
+    if (!post_) return;
+    const Json event{{"name", name}, {"payload", payload}};
+    // Like replies, events can carry user text with invalid UTF-8 (a chosen file's path).
+    post_(event.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
 }  // namespace brindle

@@ -1,8 +1,14 @@
 #include "shell/channel.hpp"
 
+#include "core/records.hpp"
+#include "core/testing/fakes.hpp"
+#include "core/testing/memory_store.hpp"
+#include "invoicing/csv_exports.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace brindle {
 namespace {
@@ -181,6 +187,44 @@ TEST(Channel, RefusesTextsLongerThanAHundredThousandCharactersAndEchoesNoLongNam
 
     const auto refused = channel.call(Json{{"id", 3}, {"method", std::string(5'000'000, 'm')}}.dump());
     EXPECT_LT(refused.dump().size(), 1000u);
+}
+
+// A domain object that was handed the channel as its event sink reaches the page through it: an export
+// finishing here. The text is what the page's channel client reads; a path with a broken byte still makes
+// valid JSON, and events that find no page attached are dropped.
+TEST(Channel, SendsAnEventADomainObjectEmitsToTheAttachedPage) {
+    EchoChannel echo;
+    testing::MemoryStore store;
+    testing::RecordingBackupScheduler backup;
+    testing::RecordingConsole console;
+    testing::InlineBackground background;
+    testing::ScriptedDialogs dialogs;
+    testing::MemoryFiles files;
+    testing::FakeClock clock;
+    store.set(keys::timeEntries, R"([{"id":"e1","projectId":"p","day":"2024-01-08","timeSlot":36}])");
+    AppModel model{store, backup, background, console};
+    model.load();
+    CsvExports exports{model, dialogs, files, background, clock, console, echo.channel};
+    const auto exportTo = [&](std::string path) {
+        dialogs.saveAnswers.push_back(std::optional(std::move(path)));
+        exports.run(CsvExportKind::TimeEntries, [](const CsvExportOutcome&) {});
+    };
+
+    exportTo("/home/u/before.csv");
+    std::vector<std::string> posted;
+    echo.channel.attachPage([&posted](const std::string& event) { posted.push_back(event); });
+    exportTo("/home/u/t.csv");
+    exportTo("/home/u/x\xFF.csv");
+    echo.channel.attachPage({});
+    exportTo("/home/u/after.csv");
+
+    ASSERT_EQ(files.files.size(), 4u) << "every export was written";
+    EXPECT_EQ(posted,
+              (std::vector<std::string>{
+                  R"({"name":"export.finished","payload":{"kind":"timeEntries","path":"/home/u/t.csv","rows":1}})",
+                  "{\"name\":\"export.finished\",\"payload\":{\"kind\":\"timeEntries\",\"path\":\"/home/u/"
+                  "x\xEF\xBF\xBD.csv\",\"rows\":1}}",
+              }));
 }
 
 }  // namespace

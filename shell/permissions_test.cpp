@@ -52,6 +52,7 @@ TEST(MainCapability, ListsEveryMethodTheApplicationRegistersAndNoOther) {
     testing::MemoryStore store;
     testing::RecordingBackupScheduler backup;
     testing::RecordingConsole console;
+    testing::RecordingEvents events;
     testing::ScriptedDialogs dialogs;
     testing::MemoryFiles files;
     testing::FakeClock clock;
@@ -61,7 +62,7 @@ TEST(MainCapability, ListsEveryMethodTheApplicationRegistersAndNoOther) {
     BackupLocation location{store, console};
     testing::MemorySnapshotFolder snapshots;
     testing::RecordingDesktop desktop;
-    BackupRestore restore{store, location, dialogs, files, snapshots, clock, background, console};
+    BackupRestore restore{store, location, dialogs, files, snapshots, clock, background, console, events};
     AppModel model{store, backup, background, console};
     TimeTracker tracker{model, store, clock, console, dialogs};
     LogoStore logos{store, dialogs, files, background, console};
@@ -78,7 +79,7 @@ TEST(MainCapability, ListsEveryMethodTheApplicationRegistersAndNoOther) {
     addTrackerMethods(methods, tracker);
     addInvoiceMethods(methods, manager);
     addLogoMethods(methods, logos, dialogs, background);
-    CsvExports exports{model, dialogs, files, background, clock, console};
+    CsvExports exports{model, dialogs, files, background, clock, console, events};
     addExportMethods(methods, exports);
 
     const auto listed = mainCapability().methods;

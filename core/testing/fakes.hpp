@@ -1,7 +1,7 @@
 #pragma once
 // Fakes of the host services for unit tests: a fixed clock, a manual timer, an inline worker,
-// a console that records its lines, scripted dialogs, an in-memory file system, an in-memory recovery
-// folder and a time zone set for one test.
+// a console that records its lines, events kept in order, scripted dialogs, an in-memory file system, an in-memory
+// recovery folder and a time zone set for one test.
 
 #include "core/backup_scheduler.hpp"
 #include "core/platform.hpp"
@@ -104,6 +104,18 @@ public:
         return out;
     }
     std::vector<std::pair<Level, std::string>> lines;
+};
+
+// Keeps every event in the order emitted.
+class RecordingEvents final : public EventSink {
+public:
+    struct Event {
+        std::string name;
+        Json payload;
+        bool operator==(const Event&) const = default;
+    };
+    void emit(std::string_view name, const Json& payload) override { events.push_back({std::string(name), payload}); }
+    std::vector<Event> events;
 };
 
 // Counts backup requests; `onRequest` runs at each, for a test to look at the store at that moment.

@@ -38,7 +38,7 @@ export function invoke<M extends Method>(method: M, ...[params]: ParamsArgument<
 }
 
 /** Listens to a native event; returns the function that stops listening. */
-export function onEvent<E extends keyof Events>(name: E, listener: (payload: Events[E]) => void): () => void {
+export function subscribe<E extends keyof Events>(name: E, listener: (payload: Events[E]) => void): () => void {
   let set = listeners.get(name);
   if (!set) listeners.set(name, (set = new Set()));
   const entry = listener as (payload: unknown) => void;

@@ -1,9 +1,10 @@
 // The page's calls into the core, written once: each method's name with its params and its reply, and each
-// event's name with its payload. `invoke` and `onEvent` (channel.ts) are typed from these tables, so an unknown
-// method or a wrong params shape fails the type check where the call is written.
+// event's name with its payload. `invoke` and `subscribe` (channel.ts) are typed from these tables, so an unknown
+// method or event, or a wrong params or payload shape, fails the type check where the call is written.
 //
 // The tracker's and the invoice manager's methods join `Methods` by declaration merging, from
-// tracking/view/tracker_methods.ts and invoicing/view/invoice_methods.ts: this folder may import neither.
+// tracking/view/tracker_methods.ts and invoicing/view/invoice_methods.ts: this folder may import neither. A
+// layer's own events would join `Events` the same way.
 // The core's method tests keep a real reply of each method, and the page's type check compiles each one as a
 // `Reply<method>`, so a reply field renamed on one side only fails there.
 
@@ -78,4 +79,8 @@ export type ConsoleLine = { level: "log" | "warn" | "error"; line: string };
 
 export interface Events {
   console: ConsoleLine;
+  /** The store was replaced outside the views (a restore): the lists are to be loaded again and every view read anew. */
+  "data.changed": { cause: "restore" };
+  /** A CSV file was written, from the File menu or the settings dialog; the user has been told in a message box. */
+  "export.finished": { kind: "timeEntries" | "invoices"; path: string; rows: number };
 }

@@ -13,12 +13,10 @@ const tabs: ReadonlyArray<{ value: Tab; label: string }> = [
 type Props = {
   activeTab: Tab;
   onTabChange: (tab: Tab) => void;
-  /** For the settings dialog, which reloads the lists after a restore. */
-  onDataRestored: () => void;
 };
 
 /** The top bar's row: logo, the two tabs, the settings button. */
-export function NavigationBar({ activeTab, onTabChange, onDataRestored }: Props) {
+export function NavigationBar({ activeTab, onTabChange }: Props) {
   const [settingsOpen, setSettingsOpen] = useState(false);
   return (
     <nav class="navigation-bar">
@@ -44,7 +42,7 @@ export function NavigationBar({ activeTab, onTabChange, onDataRestored }: Props)
       >
         <GearIcon class="settings-icon" />
       </button>
-      <SettingsDialog isOpen={settingsOpen} onClose={() => setSettingsOpen(false)} onDataRestored={onDataRestored} />
+      <SettingsDialog isOpen={settingsOpen} onClose={() => setSettingsOpen(false)} />
     </nav>
   );
 }

@@ -8,8 +8,6 @@ import { SnapshotsSection } from "./snapshots_section";
 type Props = {
   isOpen: boolean;
   onClose: () => void;
-  /** Run after a successful restore, before the page reloads. */
-  onDataRestored?: () => void;
 };
 
 const restoreMessage = [
@@ -25,7 +23,7 @@ const logFailure = (method: string) => (error: string) => console.error(`${metho
  * The backup location and its two actions, and where the snapshots are. It lives as long as the page; the shown path is read when it
  * is created and on "Refresh" only.
  */
-export function SettingsDialog({ isOpen, onClose, onDataRestored }: Props) {
+export function SettingsDialog({ isOpen, onClose }: Props) {
   const [shownPath, setShownPath] = useState<string | null>(null);
   const [confirmOpen, setConfirmOpen] = useState(false);
   const [restoring, setRestoring] = useState(false);
@@ -48,10 +46,11 @@ export function SettingsDialog({ isOpen, onClose, onDataRestored }: Props) {
     setRestoring(true);
     try {
       const { outcome } = await invoke("backup.restore");
+      // The frame has already asked for the lists to be loaded again: the core said "data.changed" before it answered.
+      // The page then starts over, disclaimer and all.
       if (outcome === "restored") {
         setConfirmOpen(false);
         onClose();
-        onDataRestored?.();
         window.location.reload();
       }
     } catch (error) {

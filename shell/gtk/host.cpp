@@ -1,12 +1,14 @@
 #include "shell/gtk/host.hpp"
 
 #include "shell/channel.hpp"
+#include "shell/compose.hpp"
 #include "shell/data_folder_lock.hpp"
 #include "shell/diagnostic_log.hpp"
-#include "shell/gtk/compose.hpp"
+#include "shell/gtk/dialog_service.hpp"
 #include "shell/gtk/glib_platform.hpp"
 #include "shell/gtk/host_resources.hpp"
 #include "shell/identity.hpp"
+#include "shell/page_console.hpp"
 #include "shell/page_server.hpp"
 #include "shell/permissions.hpp"
 
@@ -71,36 +73,13 @@ std::expected<std::unique_ptr<AppContext>, std::string> buildContext() {
     return std::move(job.context);
 }
 
-// Native -> page: events are dispatched inside the bridge's world, which the page hears as DOM events.
-class PageEvents final : public EventSink {
-public:
-    void attach(WebKitWebView* view) { view_ = view; }
-    void emit(std::string_view name, const Json& payload) override {
-        if (view_ == nullptr) return;
-        const Json event{{"name", name}, {"payload", payload}};
-        const Json detail = event.dump(-1, ' ', false, Json::error_handler_t::replace);
-        const std::string script =
-            "document.dispatchEvent(new CustomEvent('brindle:event', {detail: " + detail.dump() + "}));";
-        webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, bridgeWorld, nullptr, nullptr, nullptr, nullptr);
-    }
-
-private:
-    WebKitWebView* view_ = nullptr;
-};
-
-// Console lines go to standard error and to the page's own console; never to the log file.
-class PageConsole final : public Console {
-public:
-    explicit PageConsole(EventSink& events) : events_(events) {}
-    void write(Level level, std::string_view line) override {
-        std::cerr << line << std::endl;
-        static constexpr const char* names[] = {"log", "warn", "error"};
-        events_.emit("console", Json{{"level", names[static_cast<int>(level)]}, {"line", line}});
-    }
-
-private:
-    EventSink& events_;
-};
+// Native -> page: the channel's events are dispatched inside the bridge's world, which the page hears as
+// DOM events carrying the event's JSON text.
+void postEvent(WebKitWebView* view, const std::string& event) {
+    const std::string script =
+        "document.dispatchEvent(new CustomEvent('brindle:event', {detail: " + Json(event).dump() + "}));";
+    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, bridgeWorld, nullptr, nullptr, nullptr, nullptr);
+}
 
 struct Host {
     explicit Host(const HostOptions& hostOptions) : options(hostOptions) {}
@@ -110,10 +89,9 @@ struct Host {
     SystemClock clock;
     MainLoopTimer timer;
     std::unique_ptr<ThreadBackground> background;
-    PageEvents events;
-    PageConsole console{events};
-    MethodTable methods;  // filled by compose()
-    std::unique_ptr<Channel> channel;
+    MethodTable methods;               // filled by compose()
+    std::unique_ptr<Channel> channel;  // also the events' way to the page
+    std::unique_ptr<PageConsole> console;
     std::filesystem::path dataFolder;
     std::unique_ptr<DataFolderLock> folderLock;  // outlives the store
     std::unique_ptr<KeyValueStore> storeFile;    // opened before the window, handed to compose()
@@ -450,13 +428,13 @@ void openMainWindow(GtkApplication* application, Host& host) {
     gtk_window_set_geometry_hints(GTK_WINDOW(host.window), nullptr, &limits, GDK_HINT_MIN_SIZE);
 
     host.view = createWebView(host);
-    host.events.attach(host.view);
+    host.channel->attachPage([view = host.view](const std::string& event) { postEvent(view, event); });
     gtk_container_add(GTK_CONTAINER(host.window), GTK_WIDGET(host.view));
     installMenu(application, host);
 
     g_signal_connect(host.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer h) {
                          auto& self = *static_cast<Host*>(h);
-                         self.events.attach(nullptr);
+                         self.channel->attachPage({});
                          self.view = nullptr;
                      }),
                      &host);
@@ -468,17 +446,20 @@ void openMainWindow(GtkApplication* application, Host& host) {
     gtk_widget_show_all(host.window);
     gtk_window_present(GTK_WINDOW(host.window));
 
+    auto dialogs = host.options.scriptedDialogs
+                       ? host.options.scriptedDialogs()
+                       : std::make_unique<DialogService>([&host] { return GTK_WINDOW(host.window); });
     host.app = compose(
         HostServices{
             .clock = host.clock,
             .timer = host.timer,
             .background = *host.background,
-            .console = host.console,
-            .events = host.events,
+            .console = *host.console,
+            .events = *host.channel,
             .methods = host.methods,
             .dataFolder = host.dataFolder,
-            .mainWindow = [&host] { return GTK_WINDOW(host.window); },
-            .scriptedDialogs = host.options.scriptedDialogs,
+            .dialogs = std::move(dialogs),
+            .desktop = std::make_unique<GioDesktop>(),
         },
         std::move(host.storeFile));
     logRecord("brindle::host", LogLevel::Info, "main window opened");
@@ -562,7 +543,8 @@ int runHost(const HostOptions& options) {
     // 1. The application with its ordinary settings: one instance in a session.
     GtkApplication* application = gtk_application_new(identity::identifier.data(), G_APPLICATION_DEFAULT_FLAGS);
 
-    // 2.-4. The diagnostic log, then the DialogService and the FileService (built by compose()).
+    // 2.-4. The diagnostic log, then the DialogService (made with the window) and the FileService (built by
+    // compose()).
     const auto logFolder = std::filesystem::path(g_get_user_state_dir()) / identity::identifier;
 
     // 5. The context, on its own thread.
@@ -574,6 +556,7 @@ int runHost(const HostOptions& options) {
     }
     host.context = std::move(*context);
     host.channel = std::make_unique<Channel>(host.context->permissions, host.methods);
+    host.console = std::make_unique<PageConsole>(*host.channel);
     auto background = ThreadBackground::start();
     if (!background) return failStartup(application, background.error());
     host.background = std::move(*background);

@@ -38,13 +38,14 @@ struct Fixture {
     PathScope scope{ScopeFolders{.home = folder.string(), .documents = {}, .downloads = {}}};
     FileService files{scope};
     testing::RecordingConsole console;
+    testing::RecordingEvents events;
     testing::ScriptedDialogs dialogs;
     testing::InlineBackground background;
     BackupLocation location{*store, console};
     testing::FakeClock clock;
     DataFolder data{folder};
     DiskSnapshotFolder snapshots{data};
-    BackupRestore restore{*store, location, dialogs, files, snapshots, clock, background, console};
+    BackupRestore restore{*store, location, dialogs, files, snapshots, clock, background, console, events};
 
     Fixture() {
         store->setList("timeTracker_projects", {makeRecord(Json{{"id", "1"}, {"name", "Old"}})});
@@ -106,6 +107,45 @@ TEST(BackupRestore, WithoutALocationTheRestoredFileBecomesItAndIsRewrittenAfterT
     std::ifstream written(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}),
               "{\n  \"disclaimer\": \"true\",\n  \"timeTracker_invoices\": \"[]\"\n}");
+}
+
+// The page hears of a restore only when the store was replaced, and by then the store already holds the
+// backup's data, so what it reads again is the restored data.
+TEST(BackupRestore, TellsThePageOnlyOnceTheStoreHoldsTheRestoredData) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> bytes;  // nothing: the file choice is cancelled
+        bool told;
+    };
+    const Case cases[] = {
+        {"a backup", R"({"timeTracker_projects":"[{\"id\":\"2\"}]"})", true},
+        {"not JSON", "projects: none", false},
+        {"no backup data", "[]", false},
+        {"a cancelled choice", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        std::vector<std::optional<std::string>> projectsWhenTold;
+        struct StoreReadingEvents final : EventSink {
+            Fixture& fixture;
+            std::vector<std::optional<std::string>>& seen;
+            StoreReadingEvents(Fixture& f, std::vector<std::optional<std::string>>& s) : fixture(f), seen(s) {}
+            void emit(std::string_view name, const Json& payload) override {
+                EXPECT_EQ(name, "data.changed");
+                EXPECT_EQ(payload, Json({{"cause", "restore"}}));
+                const auto projects = fixture.store->get("timeTracker_projects");
+                seen.push_back(projects ? std::optional(*projects) : std::nullopt);
+            }
+        } events{f, projectsWhenTold};
+        BackupRestore restore{*f.store, f.location,   f.dialogs, f.files, f.snapshots,
+                              f.clock,  f.background, f.console, events};
+        f.dialogs.openAnswers.push_back(c.bytes ? std::optional(f.file("backup.json", *c.bytes)) : std::nullopt);
+        restore.restoreFromBackupFile([](RestoreOutcome) {});
+
+        using Seen = std::vector<std::optional<std::string>>;
+        EXPECT_EQ(projectsWhenTold, c.told ? Seen{R"([{"id":"2"}])"} : Seen{});
+    }
 }
 
 // Numbers issued since the backup was written stay issued: the restored store keeps the higher record, in the
@@ -254,13 +294,14 @@ TEST(BackupRestore, OddButReadableFilesAreRestoredAsThePageWouldReadThem) {
 TEST(BackupRestore, AMemberThatCannotBeStoredIsSkippedWithAWarning) {
     testing::MemoryStore store;
     testing::RecordingConsole console;
+    testing::RecordingEvents events;
     testing::ScriptedDialogs dialogs;
     testing::MemoryFiles files;
     testing::InlineBackground background;
     BackupLocation location(store, console);
     testing::MemorySnapshotFolder snapshots;
     testing::FakeClock clock;
-    BackupRestore restore(store, location, dialogs, files, snapshots, clock, background, console);
+    BackupRestore restore(store, location, dialogs, files, snapshots, clock, background, console, events);
     store.entries = {{"old", "1"}};
     store.failWrites["brindle_invoice_logo"] = "string or blob too big";
     files.files["/b.json"] = R"({"a":"1","brindle_invoice_logo":"data:...","b":"2"})";

@@ -42,10 +42,11 @@ struct CsvExportTargetTest : ::testing::Test {
     testing::MemoryStore store;
     testing::RecordingBackupScheduler backup;
     testing::RecordingConsole console;
+    testing::RecordingEvents events;
     testing::ScriptedDialogs dialogs;
     testing::InlineBackground background;
     AppModel model{store, backup, background, console};
-    CsvExports exports{model, dialogs, files, background, clock, console};
+    CsvExports exports{model, dialogs, files, background, clock, console, events};
 };
 
 mode_t typeOf(const std::string& path) {

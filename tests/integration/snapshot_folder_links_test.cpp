@@ -77,13 +77,14 @@ struct Fixture : Tree {
     PathScope scope{ScopeFolders{.home = root.path(), .documents = {}, .downloads = {}}};
     FileService files{scope};
     testing::RecordingConsole console;
+    testing::RecordingEvents events;
     testing::ScriptedDialogs dialogs;
     testing::InlineBackground background;
     testing::FakeClock clock{testing::localMoment(2020, 1, 21, 9)};
     BackupLocation location{*store, console};
     testing::RecordingBackupScheduler next;
     DailySnapshots daily{next, *store, snapshots, clock, background, console};
-    BackupRestore restore{*store, location, dialogs, files, snapshots, clock, background, console};
+    BackupRestore restore{*store, location, dialogs, files, snapshots, clock, background, console, events};
 
     KeyValueStore::Entries contents() { return *store->snapshotReader()(); }
     RestoreOutcome restoreGood() {

@@ -1,4 +1,4 @@
-#include "shell/gtk/compose.hpp"
+#include "shell/compose.hpp"
 
 #include "core/app_methods.hpp"
 #include "core/backup_methods.hpp"
@@ -10,8 +10,6 @@
 #include "invoicing/invoice_methods.hpp"
 #include "invoicing/logo_methods.hpp"
 #include "shell/file_service.hpp"
-#include "shell/gtk/dialog_service.hpp"
-#include "shell/gtk/glib_platform.hpp"
 #include "shell/path_scope.hpp"
 #include "shell/scoped_dialogs.hpp"
 #include "shell/service_methods.hpp"
@@ -23,14 +21,12 @@ std::expected<std::unique_ptr<KeyValueStore>, std::string> openStore(const std::
     return SqliteStore::open(dataFolder / "store.sqlite");
 }
 
-std::unique_ptr<Application> compose(const HostServices& host, std::unique_ptr<KeyValueStore> storeFile) {
+std::unique_ptr<Application> compose(HostServices host, std::unique_ptr<KeyValueStore> storeFile) {
     auto app = std::make_unique<Application>();
 
     // The DialogService and the FileService, in that order.
     app->scope = std::make_unique<PathScope>(PathScope::userFolders());
-    std::unique_ptr<Dialogs> shown =
-        host.scriptedDialogs ? host.scriptedDialogs() : std::make_unique<DialogService>(host.mainWindow);
-    app->dialogs = std::make_unique<ScopedDialogs>(std::move(shown), *app->scope);
+    app->dialogs = std::make_unique<ScopedDialogs>(std::move(host.dialogs), *app->scope);
     auto files = std::make_unique<FileService>(*app->scope);
     addDialogMethods(host.methods, *app->dialogs);
     addFileMethods(host.methods, *files, host.background);
@@ -44,13 +40,14 @@ std::unique_ptr<Application> compose(const HostServices& host, std::unique_ptr<K
 
     app->backupLocation = std::make_unique<BackupLocation>(*app->store, host.console);
     app->snapshots = std::make_unique<DiskSnapshotFolder>(*app->dataFolder);
-    app->desktop = std::make_unique<GioDesktop>();
+    app->desktop = std::move(host.desktop);
     app->backupFile = std::make_unique<BackupSync>(*app->store, *app->backupLocation, *app->dialogs, *app->files,
                                                    host.timer, host.background, host.console);
     app->backup = std::make_unique<DailySnapshots>(*app->backupFile, *app->store, *app->snapshots, host.clock,
                                                    host.background, host.console);
-    app->restore = std::make_unique<BackupRestore>(*app->store, *app->backupLocation, *app->dialogs, *app->files,
-                                                   *app->snapshots, host.clock, host.background, host.console);
+    app->restore =
+        std::make_unique<BackupRestore>(*app->store, *app->backupLocation, *app->dialogs, *app->files, *app->snapshots,
+                                        host.clock, host.background, host.console, host.events);
     addBackupMethods(host.methods, *app->backupLocation, *app->restore, *app->dialogs);
     addSnapshotMethods(host.methods, *app->snapshots, *app->desktop, *app->dialogs, host.background);
     app->model = std::make_unique<AppModel>(*app->store, *app->backup, host.background, host.console);
@@ -65,7 +62,7 @@ std::unique_ptr<Application> compose(const HostServices& host, std::unique_ptr<K
     addInvoiceMethods(host.methods, *app->invoices);
     addLogoMethods(host.methods, *app->logos, *app->dialogs, host.background);
     app->exports = std::make_unique<CsvExports>(*app->model, *app->dialogs, *app->files, host.background, host.clock,
-                                                host.console);
+                                                host.console, host.events);
     addExportMethods(host.methods, *app->exports);
 
     addInfoMethod(host.methods);

@@ -1,6 +1,8 @@
 #pragma once
 // The composition root: builds the application's pieces over the host's services and registers their
 // channel methods. The host calls it once, after the diagnostic log is open and before the page loads.
+// It knows no toolkit: each host hands in its own dialogs and desktop, and the channel as the events' way
+// to the page.
 
 #include "core/app_model.hpp"
 #include "core/backup_location.hpp"
@@ -15,7 +17,6 @@
 #include "invoicing/invoice_manager.hpp"
 #include "invoicing/invoice_pdf_writer.hpp"
 #include "invoicing/logo_store.hpp"
-#include "shell/channel.hpp"
 #include "shell/path_scope.hpp"
 #include "tracking/tracker.hpp"
 
@@ -25,8 +26,6 @@
 #include <memory>
 #include <string>
 
-typedef struct _GtkWindow GtkWindow;
-
 namespace brindle {
 
 struct HostServices {
@@ -34,11 +33,11 @@ struct HostServices {
     Timer& timer;
     Background& background;
     Console& console;
-    EventSink& events;
-    MethodTable& methods;                    // the channel dispatches the page's calls to these
-    std::filesystem::path dataFolder;        // private to the application: the store lives here, opened by openStore
-    std::function<GtkWindow*()> mainWindow;  // dialogs attach to it; null until the window exists
-    std::function<std::unique_ptr<Dialogs>()> scriptedDialogs;  // the e2e host's stand-in for native dialogs
+    EventSink& events;                 // tells the page what changed outside it
+    MethodTable& methods;              // the channel dispatches the page's calls to these
+    std::filesystem::path dataFolder;  // private to the application: the store lives here, opened by openStore
+    std::unique_ptr<Dialogs> dialogs;  // the host's native dialogs on its main window (the e2e host: scripted ones)
+    std::unique_ptr<Desktop> desktop;  // the desktop's file manager
 };
 
 // Everything the application consists of; it lives as long as the window.
@@ -70,6 +69,6 @@ struct Application {
 std::expected<std::unique_ptr<KeyValueStore>, std::string> openStore(const std::filesystem::path& dataFolder);
 
 // `storeFile` is what openStore opened in the host's data folder.
-std::unique_ptr<Application> compose(const HostServices& host, std::unique_ptr<KeyValueStore> storeFile);
+std::unique_ptr<Application> compose(HostServices host, std::unique_ptr<KeyValueStore> storeFile);
 
 }  // namespace brindle

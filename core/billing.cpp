@@ -1,7 +1,16 @@
 #include "core/billing.hpp"
 
+#include "core/money.hpp"
+
+#include <unicode/ucurr.h>
+#include <unicode/uenum.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <utility>
 
 namespace brindle {
@@ -13,6 +22,51 @@ constexpr std::array<std::pair<VatMode, std::string_view>, 4> kVatModes = {{
     {VatMode::Exempt, "exempt"},
     {VatMode::ReverseCharge, "reverseCharge"},
 }};
+
+constexpr std::array<std::string_view, 8> kInvoiceLanguages = {"en-US", "en-GB", "de-DE", "fr-FR",
+                                                               "es-ES", "it-IT", "nl-NL", "pt-PT"};
+
+constexpr std::array<std::string_view, 7> kBillingMembers = {
+    "currency", "invoiceLanguage", "vatMode", "vatRate", "vatExemptReason", "clientVatId", "paymentTermsDays"};
+
+// ICU takes a currency code as a terminated UTF-16 text.
+using CurrencyCode = std::array<UChar, 4>;
+
+CurrencyCode utf16Code(std::string_view code) {
+    CurrencyCode text{};
+    for (std::size_t i = 0; i < 3 && i < code.size(); ++i) text[i] = static_cast<UChar>(code[i]);
+    return text;
+}
+
+std::string englishName(const CurrencyCode& code) {
+    UErrorCode status = U_ZERO_ERROR;
+    UBool isChoiceFormat = false;
+    int32_t length = 0;
+    const UChar* name = ucurr_getName(code.data(), "en", UCURR_LONG_NAME, &isChoiceFormat, &length, &status);
+    if (U_FAILURE(status) || name == nullptr) return {};
+    std::string utf8(static_cast<std::size_t>(length) * 3, '\0');
+    int32_t written = 0;
+    status = U_ZERO_ERROR;
+    u_strToUTF8(utf8.data(), static_cast<int32_t>(utf8.size()), &written, name, length, &status);
+    if (U_FAILURE(status)) return {};
+    utf8.resize(static_cast<std::size_t>(written));
+    return utf8;
+}
+
+// Read once: ICU's list of the codes in use today, without the retired ones and the metals and funds.
+std::vector<CurrencyChoice> readCurrencyChoices() {
+    std::vector<CurrencyChoice> choices;
+    UErrorCode status = U_ZERO_ERROR;
+    UEnumeration* codes = ucurr_openISOCurrencies(UCURR_COMMON | UCURR_NON_DEPRECATED, &status);
+    if (U_FAILURE(status)) return choices;
+    while (const char* code = uenum_next(codes, nullptr, &status)) {
+        if (U_FAILURE(status)) break;
+        choices.push_back({code, englishName(utf16Code(code))});
+    }
+    uenum_close(codes);
+    std::ranges::sort(choices, {}, &CurrencyChoice::code);
+    return choices;
+}
 
 const Json* member(const Json& record, std::string_view name) {
     if (!record.is_object()) return nullptr;
@@ -27,6 +81,31 @@ std::string textOr(const Json& record, std::string_view name, std::string_view f
 }
 
 }  // namespace
+
+std::span<const std::string_view> invoiceLanguages() {
+    return kInvoiceLanguages;
+}
+
+bool isInvoiceLanguage(std::string_view tag) {
+    return std::ranges::find(kInvoiceLanguages, tag) != kInvoiceLanguages.end();
+}
+
+const std::vector<CurrencyChoice>& currencyChoices() {
+    static const std::vector<CurrencyChoice> choices = readCurrencyChoices();
+    return choices;
+}
+
+bool isCurrencyCode(std::string_view code) {
+    return std::ranges::binary_search(currencyChoices(), code, {},
+                                      [](const CurrencyChoice& choice) -> std::string_view { return choice.code; });
+}
+
+int currencyMinorDigits(std::string_view code) {
+    if (!isCurrencyCode(code)) return 2;
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t digits = ucurr_getDefaultFractionDigits(utf16Code(code).data(), &status);
+    return U_FAILURE(status) ? 2 : static_cast<int>(digits);
+}
 
 std::string_view vatModeText(VatMode mode) {
     for (const auto& [each, text] : kVatModes) {
@@ -45,7 +124,9 @@ std::optional<VatMode> parseVatMode(std::string_view text) {
 BillingSettings billingOf(const Json& project) {
     BillingSettings settings;
     settings.currency = textOr(project, "currency", kDefaultCurrency);
+    if (!isCurrencyCode(settings.currency)) settings.currency = kDefaultCurrency;
     settings.language = textOr(project, "invoiceLanguage", kDefaultInvoiceLanguage);
+    if (!isInvoiceLanguage(settings.language)) settings.language = kDefaultInvoiceLanguage;
     settings.vatMode = parseVatMode(textOr(project, "vatMode", "none")).value_or(VatMode::None);
     if (const Json* rate = member(project, "vatRate"); rate && rate->is_number()) {
         const double value = rate->get<double>();
@@ -55,9 +136,36 @@ BillingSettings billingOf(const Json& project) {
     settings.clientVatId = textOr(project, "clientVatId", "");
     if (const Json* days = member(project, "paymentTermsDays"); days && days->is_number_integer()) {
         const auto value = days->get<long long>();
-        if (value >= 0 && value <= 3650) settings.paymentTermsDays = static_cast<int>(value);
+        if (value >= 0 && value <= kMostPaymentTermsDays) settings.paymentTermsDays = static_cast<int>(value);
     }
     return settings;
+}
+
+bool hasBillingFields(const Json& project) {
+    return std::ranges::any_of(kBillingMembers, [&](std::string_view name) {
+        const Json* value = member(project, name);
+        return value && !value->is_null() && !(value->is_string() && value->get_ref<const std::string&>().empty());
+    });
+}
+
+double vatAmountOf(double net, double ratePercent, int digits) {
+    const double scale = std::pow(10.0, digits);
+    // In whole minor units times hundredths of a percent the product is exact while it stays below 2^63.
+    if (std::isfinite(net) && std::fabs(net) * scale < 1e14 && ratePercent >= 0 && ratePercent <= 100) {
+        const std::int64_t units = std::llround(net * scale);
+        const std::int64_t hundredths = std::llround(ratePercent * 100);
+        const std::int64_t product = units * hundredths;
+        const std::int64_t rounded = (std::llabs(product) + 5'000) / 10'000;
+        return static_cast<double>(product < 0 ? -rounded : rounded) / scale;
+    }
+    return roundToMinorUnits(net * ratePercent / 100, digits);
+}
+
+std::optional<std::string> billingRefusal(const BillingSettings& billing) {
+    if (billing.vatMode == VatMode::ReverseCharge && billing.clientVatId.empty()) {
+        return std::string(kReverseChargeNeedsClientVatId);
+    }
+    return std::nullopt;
 }
 
 SellerDetails sellerDetailsOf(const Json& stored) {

@@ -6,8 +6,10 @@
 #include "core/json.hpp"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brindle {
 
@@ -21,6 +23,25 @@ enum class VatMode { None, Standard, Exempt, ReverseCharge };
 inline constexpr std::string_view kDefaultCurrency = "USD";
 inline constexpr std::string_view kDefaultInvoiceLanguage = "en-US";
 inline constexpr int kDefaultPaymentTermsDays = 30;
+inline constexpr int kMostPaymentTermsDays = 365;
+
+// The languages an invoice can be printed in, as their tags: "en-US", "en-GB", "de-DE", "fr-FR", "es-ES", "it-IT",
+// "nl-NL", "pt-PT".
+[[nodiscard]] std::span<const std::string_view> invoiceLanguages();
+[[nodiscard]] bool isInvoiceLanguage(std::string_view tag);
+
+// A currency in use today by its ISO 4217 code, as ICU knows it: "EUR" is one, "eur", "XYZ" and the retired "DEM"
+// are not.
+[[nodiscard]] bool isCurrencyCode(std::string_view code);
+// The decimals of the currency's minor unit: 0 for JPY, 2 for EUR and USD, 3 for KWD; 2 for a code that is none.
+[[nodiscard]] int currencyMinorDigits(std::string_view code);
+
+struct CurrencyChoice {
+    std::string code;
+    std::string name;  // in English: "Euro", "Japanese Yen"
+};
+// Every currency isCurrencyCode takes, by code.
+[[nodiscard]] const std::vector<CurrencyChoice>& currencyChoices();
 
 // The project's settings as it bills with them. A field that is missing, of the wrong kind or out of its range
 // reads as its default, so a damaged or foreign record still bills as today's invoice does.
@@ -37,6 +58,20 @@ struct BillingSettings {
 // The project record's members: "currency", "invoiceLanguage", "vatMode", "vatRate", "vatExemptReason",
 // "clientVatId", "paymentTermsDays".
 [[nodiscard]] BillingSettings billingOf(const Json& project);
+
+// The project sets one of those members to anything but empty text: only then do its invoices carry what they
+// were billed with, so a project that never set one bills and stores exactly as before.
+[[nodiscard]] bool hasBillingFields(const Json& project);
+
+// The VAT on `net` at `ratePercent`, rounded once to the currency's minor unit of `digits` decimals, ties away
+// from zero, from the decimal values of the net and the rate (a rate has at most two decimals): 100.10 at 5 % is
+// 5.01, although the nearest double to 100.10 × 5 / 100 lies below 5.005.
+[[nodiscard]] double vatAmountOf(double net, double ratePercent, int digits);
+
+// What stops a generation with these settings, as the user is told it; nothing when none does.
+[[nodiscard]] std::optional<std::string> billingRefusal(const BillingSettings& billing);
+inline constexpr std::string_view kReverseChargeNeedsClientVatId =
+    "Reverse charge needs the client's VAT ID: enter it in the project settings.";
 
 // The seller's tax details, kept under keys::sellerDetails as {"vatId", "taxNumber"}; empty when not set.
 struct SellerDetails {

@@ -188,6 +188,45 @@ TEST(SplitToCents, RandomRatesAndLinesAlwaysAddUp) {
     }
 }
 
+// Whole yen and thousandths of a dinar round like cents: the exact binary value, ties away from zero.
+TEST(RoundToMinorUnits, RoundsToTheCurrencysDecimals) {
+    const struct {
+        double input;
+        int digits;
+        double rounded;
+        const char* text;
+    } cases[] = {
+        {2.5, 0, 3, "3"},
+        {-2.5, 0, -3, "-3"},
+        {1234.49, 0, 1234, "1234"},
+        {0.4, 0, 0, "0"},
+        {-0.4, 0, -0.0, "0"},
+        {9.5, 0, 10, "10"},
+        {1.0625, 3, 1.063, "1.063"},  // an exact tie in binary: 17/16
+        {-1.0625, 3, -1.063, "-1.063"},
+        {1.0005, 3, 1.0, "1.000"},     // 1.000499999... in binary
+        {9.99951, 3, 10.0, "10.000"},  // the carry runs through the point
+        {12.3456, 3, 12.346, "12.346"},
+        {2.625, 2, 2.63, "2.63"},
+        {1.005, 2, 1.0, "1.00"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(roundToMinorUnits(c.input, c.digits), c.rounded) << c.input << " to " << c.digits;
+        EXPECT_EQ(amountText(c.input, c.digits), c.text) << c.input << " to " << c.digits;
+    }
+    EXPECT_EQ(usableDeposit(500.5, 0), 501);
+    EXPECT_EQ(usableDeposit(12.3456, 3), 12.346);
+}
+
+TEST(SplitToMinorUnits, LinesAddUpInWholeYenAndFils) {
+    // Three quarters at 1,001 yen an hour: 250.25 each, 750.75 in all, which the total rounds to 751.
+    EXPECT_EQ(splitToMinorUnits(751, std::vector<double>(3, 250.25), 0), (std::vector<double>{251, 250, 250}));
+    EXPECT_EQ(splitToMinorUnits(1.0, std::vector<double>{0.3333, 0.3333, 0.3334}, 3),
+              (std::vector<double>{0.333, 0.333, 0.334}));
+    EXPECT_EQ(splitToMinorUnits(43.75, std::vector<double>(10, 4.375), 2),
+              splitToCents(43.75, std::vector<double>(10, 4.375)));
+}
+
 TEST(SplitToCents, AnAmountThatIsNoNumberLeavesEachRounded) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const auto split = splitToCents(10.0, std::vector<double>{2.625, nan});

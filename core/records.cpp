@@ -177,6 +177,12 @@ std::optional<double> InvoiceRecord::deposit() const {
 std::optional<double> InvoiceRecord::total() const {
     return number(json_, "total");
 }
+std::optional<double> InvoiceRecord::net() const {
+    return number(json_, "net");
+}
+std::optional<double> InvoiceRecord::vat() const {
+    return number(json_, "vat");
+}
 std::string_view InvoiceRecord::statusText() const {
     return text(json_, "status");
 }

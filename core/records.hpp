@@ -101,6 +101,10 @@ public:
     [[nodiscard]] std::optional<double> subtotal() const;
     [[nodiscard]] std::optional<double> deposit() const;
     [[nodiscard]] std::optional<double> total() const;
+    // Only on invoices of a project with billing settings (core/billing.hpp), which billingOf reads from the
+    // invoice as it does from the project.
+    [[nodiscard]] std::optional<double> net() const;
+    [[nodiscard]] std::optional<double> vat() const;
     [[nodiscard]] std::string_view statusText() const;          // as stored; "" when missing
     [[nodiscard]] std::optional<InvoiceStatus> status() const;  // nothing for an unknown stored text
     // The texts among the listed ids, in their order.

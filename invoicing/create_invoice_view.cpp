@@ -3,6 +3,7 @@
 #include "core/money.hpp"
 #include "core/records.hpp"
 #include "core/text_limits.hpp"
+#include "invoicing/amount_texts.hpp"
 #include "invoicing/display_date.hpp"
 
 #include <algorithm>
@@ -32,36 +33,45 @@ Json periodRow(const PeriodEntry& row, const Json& project) {
 
 Json summary(const InvoiceDraft& draft, std::size_t excluded) {
     const InvoiceTotals& totals = draft.totals;
-    const double projectDeposit = usableDeposit(ProjectRecord(*draft.project).deposit());
+    const std::string& currency = draft.billing.currency;
+    const double projectDeposit = usableDeposit(ProjectRecord(*draft.project).deposit(), currencyMinorDigits(currency));
     const bool depositWasTaken = projectDeposit != 0 && !draft.firstInvoice;
-    return {
+    Json view = {
         {"totalHours", hoursText(totals.totalHours)},
         {"excluded", excluded > 0 ? Json("(" + std::to_string(excluded) + " excluded)") : Json()},
-        {"rate", moneyText(totals.rate)},
-        {"subtotal", moneyText(totals.subtotal)},
-        {"amountDue", moneyText(totals.total)},
+        {"rate", amountIn(totals.rate, currency)},
+        {"subtotal", amountIn(totals.subtotal, currency)},
+        {"amountDue", amountIn(totals.total, currency)},
         {"amountDueTone", totals.total > 0 ? "positive" : "negative"},
-        {"deposit",
-         totals.deposit > 0 ? Json("Deposit Applied (First Invoice): " + depositText(totals.deposit)) : Json()},
-        {"note", depositWasTaken ? Json("Note: Project deposit (" + moneyText(projectDeposit) +
+        {"deposit", totals.deposit > 0
+                        ? Json("Deposit Applied (First Invoice): " + deductedIn(totals.deposit, currency))
+                        : Json()},
+        {"note", depositWasTaken ? Json("Note: Project deposit (" + amountIn(projectDeposit, currency) +
                                         ") was applied to the first invoice")
                                  : Json()},
     };
+    if (hasBillingFields(*draft.project)) {
+        view["currency"] = currency;
+        const auto vat = vatLine(draft.billing, totals.vat);
+        view["vat"] = vat ? Json(*vat) : Json();
+    }
+    return view;
 }
 
-std::string refusal(const InvoiceTotals& totals) {
-    std::string text = "The amount due (" + moneyText(totals.total) + ") is zero or negative.";
+std::string refusal(const InvoiceDraft& draft) {
+    const InvoiceTotals& totals = draft.totals;
+    std::string text = "The amount due (" + amountIn(totals.total, draft.billing.currency) + ") is zero or negative.";
     if (totals.deposit > 0) text += " The deposit amount exceeds the work completed.";
     return text + " Please add more billable time or adjust the project settings.";
 }
 
-Json lineItemRows(const std::vector<LineItem>& items) {
+Json lineItemRows(const std::vector<LineItem>& items, std::string_view currency) {
     Json rows = Json::array();
     for (const auto& item : items) {
         rows.push_back({{"description", shownText(item.description, kDescriptionCharacters)},
                         {"hours", hoursText(item.hours)},
-                        {"rate", moneyText(item.rate)},
-                        {"amount", moneyText(item.amount)}});
+                        {"rate", amountIn(item.rate, currency)},
+                        {"amount", amountIn(item.amount, currency)}});
     }
     return rows;
 }
@@ -85,7 +95,9 @@ Json createInvoiceView(const RecordList& projects, const InvoiceDraft& draft, bo
     const char* notice = excluded > 0 ? "⚠️ Entries with warning icons are already invoiced and will be excluded. "
                                         "Only uninvoiced entries will be included in the new invoice."
                                       : "Only uninvoiced entries will be included in the new invoice.";
-    return {
+    // Only a project with billing settings can be refused for them, so the reply of any other keeps its fields.
+    const auto billingRefused = draft.project ? billingRefusal(draft.billing) : std::nullopt;
+    Json view = {
         {"projects", projectChoices(projects)},
         {"incomplete", draft.project && !complete},
         {"entries", hasEntries ? Json{{"notice", notice},
@@ -93,11 +105,15 @@ Json createInvoiceView(const RecordList& projects, const InvoiceDraft& draft, bo
                                       {"rows", periodRowsView(draft, 0, kFirstPeriodRows)}}
                                : Json()},
         {"summary", shown ? summary(draft, excluded) : Json()},
-        {"refusal", !draft.totals.canGenerate && !draft.uninvoiced.empty() ? Json(refusal(draft.totals)) : Json()},
-        {"lineItems", draft.lineItems.empty() ? Json() : lineItemRows(draft.lineItems)},
+        {"refusal", !draft.totals.canGenerate && !draft.uninvoiced.empty() ? Json(refusal(draft)) : Json()},
+        {"lineItems", draft.lineItems.empty() ? Json() : lineItemRows(draft.lineItems, draft.billing.currency)},
         {"nothingLeft", hasEntries && draft.uninvoiced.empty()},
-        {"canGenerate", shown && complete && !draft.uninvoiced.empty() && draft.totals.canGenerate},
+        {"canGenerate", shown && complete && !draft.uninvoiced.empty() && draft.totals.canGenerate && !billingRefused},
     };
+    if (draft.project && hasBillingFields(*draft.project)) {
+        view["billingRefusal"] = billingRefused ? Json(*billingRefused) : Json();
+    }
+    return view;
 }
 
 }  // namespace brindle

@@ -1,11 +1,14 @@
 #include "invoicing/csv_export.hpp"
 
+#include "core/billing.hpp"
 #include "core/calendar.hpp"
+#include "core/json_text.hpp"
 #include "core/money.hpp"
 #include "core/records.hpp"
 #include "invoicing/invoice_calculation.hpp"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -15,13 +18,9 @@ namespace {
 
 constexpr std::string_view kEndOfRow = "\r\n";
 
-// Cents, always with two decimals: what a spreadsheet reads as the same amount the application shows.
-void appendNumber(std::string& out, double value) {
-    out += centsText(value);
-}
-
-void appendNumber(std::string& out, std::optional<double> value) {
-    if (value) appendNumber(out, *value);
+// With the currency's decimals, cents unless told: what a spreadsheet reads as the same amount the application shows.
+void appendNumber(std::string& out, std::optional<double> value, int digits = 2) {
+    if (value) out += amountText(*value, digits);
 }
 
 void appendHeader(std::string& out, std::initializer_list<std::string_view> names) {
@@ -31,7 +30,23 @@ void appendHeader(std::string& out, std::initializer_list<std::string_view> name
         first = false;
         appendCsvText(out, name);
     }
-    out += kEndOfRow;
+}
+
+// The billing cells of an invoice row: Currency, Net, VAT Rate, VAT, Language. An invoice made without billing
+// settings was billed in US dollars and US English with no VAT on its subtotal.
+void appendBillingCells(std::string& out, const Json& json, int digits) {
+    const InvoiceRecord invoice(json);
+    const BillingSettings billing = billingOf(json);
+    out += ',';
+    appendCsvText(out, billing.currency);
+    out += ',';
+    appendNumber(out, invoice.net() ? invoice.net() : invoice.subtotal(), digits);
+    out += ',';
+    if (billing.vatMode == VatMode::Standard) out += numberText(billing.vatRate);
+    out += ',';
+    appendNumber(out, invoice.vat().value_or(0), digits);
+    out += ',';
+    appendCsvText(out, billing.language);
 }
 
 // The first project with each id, as findProject takes it.
@@ -95,8 +110,9 @@ std::string timeEntriesCsv(const RecordList& projects, const RecordList& entries
     // each is made once.
     std::unordered_map<const Json*, std::string> projectCells;
     std::unordered_map<const Json*, std::string> invoiceCells;
-    std::unordered_map<double, std::string> rateCells;
-    const auto cached = [](auto& cache, const auto& key, const auto& make) -> const std::string& {
+    std::map<std::pair<double, int>, std::string> rateCells;
+    std::unordered_map<const Json*, int> digitCells;
+    const auto cached = [](auto& cache, const auto& key, const auto& make) -> const auto& {
         auto [cell, made] = cache.try_emplace(key);
         if (made) make(cell->second);
         return cell->second;
@@ -105,6 +121,7 @@ std::string timeEntriesCsv(const RecordList& projects, const RecordList& entries
     std::string out(kCsvByteOrderMark);
     out.reserve(out.size() + 100 * (rows.size() + 1));
     appendHeader(out, {"Date", "Start", "End", "Hours", "Project", "Description", "Invoice", "Rate", "Amount"});
+    out += kEndOfRow;
     for (const auto& row : rows) {
         appendCsvText(out, row.day);
         out += ',';
@@ -128,10 +145,16 @@ std::string timeEntriesCsv(const RecordList& projects, const RecordList& entries
         std::optional<double> rate = row.invoice ? InvoiceRecord(*row.invoice).rate() : std::nullopt;
         if (!rate && row.project) rate = ProjectRecord(*row.project).rate();
         if (rate && *rate != 0) {
-            out += cached(rateCells, *rate, [&](std::string& cell) {
-                appendNumber(cell, *rate);
+            // An entry is billed in its invoice's currency, else in its project's.
+            const Json* billedBy = row.invoice ? row.invoice : row.project;
+            const int digits =
+                billedBy ? cached(digitCells, billedBy,
+                                  [&](int& cell) { cell = currencyMinorDigits(billingOf(*billedBy).currency); })
+                         : 2;
+            out += cached(rateCells, std::pair(*rate, digits), [&](std::string& cell) {
+                appendNumber(cell, *rate, digits);
                 cell += ',';
-                appendNumber(cell, entryAmount(*rate));
+                appendNumber(cell, entryAmount(*rate, digits), digits);
             });
         } else {
             out += ',';
@@ -143,9 +166,16 @@ std::string timeEntriesCsv(const RecordList& projects, const RecordList& entries
 
 std::string invoicesCsv(const RecordList& projects, const Json& invoices) {
     const auto projectOf = projectsById(projects);
+    // A list of invoices made without billing settings keeps the columns it always had.
+    const bool billingColumns = std::ranges::any_of(invoiceList(invoices), hasBillingFields);
     std::string out(kCsvByteOrderMark);
     appendHeader(out, {"Number", "Project", "Client", "Invoice Date", "Due Date", "Period Start", "Period End", "Hours",
                        "Rate", "Subtotal", "Deposit", "Total", "Status"});
+    if (billingColumns) {
+        out += ',';
+        appendHeader(out, {"Currency", "Net", "VAT Rate", "VAT", "Language"});
+    }
+    out += kEndOfRow;
     for (const auto& json : invoiceList(invoices)) {
         const InvoiceRecord invoice(json);
         const Json* project = lookUp(projectOf, invoice.projectId());
@@ -158,13 +188,16 @@ std::string invoicesCsv(const RecordList& projects, const Json& invoices) {
             out += ',';
             appendCsvText(out, day);
         }
-        for (const auto number :
-             {invoice.hours(), invoice.rate(), invoice.subtotal(), invoice.deposit(), invoice.total()}) {
+        out += ',';
+        appendNumber(out, invoice.hours());
+        const int digits = currencyMinorDigits(billingOf(json).currency);
+        for (const auto amount : {invoice.rate(), invoice.subtotal(), invoice.deposit(), invoice.total()}) {
             out += ',';
-            appendNumber(out, number);
+            appendNumber(out, amount, digits);
         }
         out += ',';
         appendCsvText(out, invoice.statusText());
+        if (billingColumns) appendBillingCells(out, json, digits);
         out += kEndOfRow;
     }
     return out;

@@ -63,8 +63,8 @@ const Json* BillingInvoices::of(std::string_view entryId) const {
     return found == invoices_.end() ? nullptr : found->second;
 }
 
-double entryAmount(double rate) {
-    return roundToCents(kHoursPerEntry * rate);
+double entryAmount(double rate, int digits) {
+    return roundToMinorUnits(kHoursPerEntry * rate, digits);
 }
 
 bool isFirstInvoice(const Json& invoices, std::string_view projectId) {
@@ -101,7 +101,7 @@ std::vector<LineItem> buildLineItems(const Json& project, std::span<const Record
         items[i].hours = roundToCents(hours);
         exactAmounts[i] = hours * rate;
     }
-    const auto amounts = splitToCents(subtotal, exactAmounts);
+    const auto amounts = splitToMinorUnits(subtotal, exactAmounts, currencyMinorDigits(billingOf(project).currency));
     for (std::size_t i = 0; i < items.size(); ++i) items[i].amount = amounts[i];
     return items;
 }
@@ -109,13 +109,17 @@ std::vector<LineItem> buildLineItems(const Json& project, std::span<const Record
 InvoiceTotals computeTotals(const Json* project, std::size_t uninvoicedCount, bool firstInvoice) {
     InvoiceTotals totals;
     totals.totalHours = roundToCents(static_cast<double>(uninvoicedCount) * kHoursPerEntry);
+    const BillingSettings billing = project ? billingOf(*project) : BillingSettings{};
+    const int digits = currencyMinorDigits(billing.currency);
     if (project) {
         const ProjectRecord fields(*project);
         totals.rate = fields.rate().value_or(0);
-        if (firstInvoice) totals.deposit = usableDeposit(fields.deposit());
+        if (firstInvoice) totals.deposit = usableDeposit(fields.deposit(), digits);
     }
-    totals.subtotal = roundToCents(totals.totalHours * totals.rate);
-    totals.total = roundToCents(totals.subtotal - totals.deposit);
+    totals.subtotal = roundToMinorUnits(totals.totalHours * totals.rate, digits);
+    totals.net = totals.subtotal;
+    if (billing.vatMode == VatMode::Standard) totals.vat = vatAmountOf(totals.net, billing.vatRate, digits);
+    totals.total = roundToMinorUnits(totals.net + totals.vat - totals.deposit, digits);
     totals.canGenerate = std::isfinite(totals.total) && totals.total > 0;
     return totals;
 }
@@ -147,8 +151,8 @@ std::string nextInvoiceNumber(const Json& invoices, const IssuedNumbers& issued,
     return number;
 }
 
-LocalDate dueDateOf(LocalDate invoiceDate) {
-    return plusDays(invoiceDate, 30);
+LocalDate dueDateOf(LocalDate invoiceDate, int paymentTermsDays) {
+    return plusDays(invoiceDate, paymentTermsDays);
 }
 
 InvoiceDraft draftInvoice(const Json* project, std::vector<PeriodEntry> periodEntries, const Json& invoices) {
@@ -158,7 +162,10 @@ InvoiceDraft draftInvoice(const Json* project, std::vector<PeriodEntry> periodEn
     for (const auto& [entry, invoiced] : draft.periodEntries) {
         if (!invoiced) draft.uninvoiced.push_back(entry);
     }
-    if (project) draft.firstInvoice = isFirstInvoice(invoices, ProjectRecord(*project).id());
+    if (project) {
+        draft.firstInvoice = isFirstInvoice(invoices, ProjectRecord(*project).id());
+        draft.billing = billingOf(*project);
+    }
     draft.totals = computeTotals(project, draft.uninvoiced.size(), draft.firstInvoice);
     if (project) draft.lineItems = buildLineItems(*project, draft.uninvoiced, draft.totals.subtotal);
     return draft;

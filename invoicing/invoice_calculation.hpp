@@ -3,6 +3,7 @@
 // become line items, the totals with the deposit, and the invoice's number and dates. Records are read
 // as stored and never changed here.
 
+#include "core/billing.hpp"
 #include "core/calendar.hpp"
 #include "core/issued_numbers.hpp"
 #include "core/json.hpp"
@@ -49,8 +50,9 @@ private:
     std::unordered_map<std::string_view, const Json*> invoices_;
 };
 
-// What one entry bills at `rate`: its quarter-hour times the rate, rounded to cents as a line amount is.
-[[nodiscard]] double entryAmount(double rate);
+// What one entry bills at `rate`: its quarter-hour times the rate, rounded to the currency's minor unit of `digits`
+// decimals as a line amount is.
+[[nodiscard]] double entryAmount(double rate, int digits = 2);
 
 // No invoice of the project has a status other than "ignored".
 [[nodiscard]] bool isFirstInvoice(const Json& invoices, std::string_view projectId);
@@ -59,16 +61,20 @@ private:
 [[nodiscard]] std::string_view descriptionKey(const Record& entry, const Json& project);
 
 // One line per description key, in the order the keys first occur; hours rounded to cents, and amounts in
-// whole cents that add up to `subtotal` (see splitToCents), so a reader can add up what is printed.
+// whole minor units of the project's currency that add up to `subtotal` (see splitToMinorUnits), so a reader
+// can add up what is printed.
 [[nodiscard]] std::vector<LineItem> buildLineItems(const Json& project, std::span<const Record* const> uninvoiced,
                                                    double subtotal);
 
+// Amounts in the minor unit of the project's currency.
 struct InvoiceTotals {
     double totalHours = 0;
     double rate = 0;
     double subtotal = 0;  // from the total hours, not the sum of the line amounts
     double deposit = 0;   // the project's usable deposit on its first invoice, else 0
-    double total = 0;
+    double net = 0;       // what the VAT is charged on: the subtotal
+    double vat = 0;       // net × rate, rounded once; 0 unless the project charges standard VAT
+    double total = 0;     // net + VAT − deposit: the amount payable
     // The total is above 0; a total too large to be a number never is.
     bool canGenerate = false;
 };
@@ -85,7 +91,8 @@ struct InvoiceTotals {
 [[nodiscard]] std::string nextInvoiceNumber(const Json& invoices, const IssuedNumbers& issued, std::string_view prefix,
                                             LocalDate date);
 
-[[nodiscard]] LocalDate dueDateOf(LocalDate invoiceDate);  // 30 calendar days later
+// `paymentTermsDays` calendar days later.
+[[nodiscard]] LocalDate dueDateOf(LocalDate invoiceDate, int paymentTermsDays = kDefaultPaymentTermsDays);
 
 // A period entry: one of the project's entries in the period, in stored order, with its invoiced state.
 struct PeriodEntry {
@@ -100,6 +107,7 @@ struct InvoiceDraft {
     std::vector<const Record*> uninvoiced;
     std::vector<LineItem> lineItems;
     InvoiceTotals totals;
+    BillingSettings billing;  // the project's, or the defaults without one
     bool firstInvoice = true;
 };
 

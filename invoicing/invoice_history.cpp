@@ -3,6 +3,7 @@
 #include "core/money.hpp"
 #include "core/records.hpp"
 #include "core/text_limits.hpp"
+#include "invoicing/amount_texts.hpp"
 #include "invoicing/display_date.hpp"
 #include "invoicing/invoice_calculation.hpp"
 #include "invoicing/invoice_document_data.hpp"
@@ -19,8 +20,8 @@ namespace {
 
 constexpr std::string_view kMissing = "—";
 
-std::string moneyOrMissing(std::optional<double> dollars) {
-    return dollars ? moneyText(*dollars) : std::string(kMissing);
+std::string moneyOrMissing(std::optional<double> amount, std::string_view currency) {
+    return amount ? amountIn(*amount, currency) : std::string(kMissing);
 }
 
 Json textOrNull(std::optional<std::string_view> text, std::size_t most) {
@@ -103,7 +104,7 @@ Json historyRows(const Json& invoices, const RecordList& projects) {
             {"project",
              project ? shownText(ProjectRecord(project->json()).name(), kShortTextCharacters) : "Unknown Project"},
             {"date", formatDisplayDate(invoice.invoiceDate())},
-            {"amount", moneyOrMissing(invoice.total())},
+            {"amount", moneyOrMissing(invoice.total(), billingOf(json).currency)},
             {"status", status},
             {"tone", toneOf(status)},
             {"tooltip", "Click to change status (currently: " + std::string(status) +
@@ -135,17 +136,25 @@ Json invoiceDetails(const Json& json, const RecordList& projects) {
     const InvoiceRecord invoice(json);
     const auto hours = invoice.hours();
     const auto deposit = invoice.deposit();
+    // An invoice stores its billing settings under the project's names for them.
+    const BillingSettings billing = billingOf(json);
+    const std::string& currency = billing.currency;
     Json details = {
         {"invoiceDate", formatDisplayDate(invoice.invoiceDate())},
         {"dueDate", formatDisplayDate(invoice.dueDate())},
         {"period", formatDisplayDate(invoice.periodStart()) + " - " + formatDisplayDate(invoice.periodEnd())},
         {"hours", hours ? hoursText(*hours) : std::string(kMissing)},
-        {"rate", moneyOrMissing(invoice.rate())},
-        {"subtotal", moneyOrMissing(invoice.subtotal())},
-        {"deposit", deposit && *deposit > 0 ? Json(depositText(*deposit)) : Json()},
-        {"total", moneyOrMissing(invoice.total())},
+        {"rate", moneyOrMissing(invoice.rate(), currency)},
+        {"subtotal", moneyOrMissing(invoice.subtotal(), currency)},
+        {"deposit", deposit && *deposit > 0 ? Json(deductedIn(*deposit, currency)) : Json()},
+        {"total", moneyOrMissing(invoice.total(), currency)},
         {"project", nullptr},
     };
+    if (hasBillingFields(json)) {
+        details["currency"] = currency;
+        const auto vat = vatLine(billing, invoice.vat().value_or(0));
+        details["vat"] = vat ? Json(*vat) : Json();
+    }
     if (const RecordPtr found = findProject(projects, invoice.projectId())) {
         const ProjectRecord project(found->json());
         details["project"] = {{"name", shownText(project.name(), kShortTextCharacters)},

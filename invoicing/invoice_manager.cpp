@@ -26,6 +26,7 @@ InvoiceManager::InvoiceManager(AppModel& model, KeyValueStore& store, BackupSche
 void InvoiceManager::open() {
     if (const auto read = model_.readInvoices(); !read) console_.error(readFailureText(keys::invoices, read.error()));
     headerBlock_.emplace(store_, backup_, console_, std::string(keys::headerBlock), Json(""));
+    sellerDetails_.emplace(store_, backup_, console_, std::string(keys::sellerDetails), Json::object());
 }
 
 std::string InvoiceManager::today() const {
@@ -66,6 +67,14 @@ std::string InvoiceManager::headerBlock() const {
     return headerBlock_->value().get<std::string>();
 }
 
+SellerDetails InvoiceManager::sellerDetails() const {
+    return sellerDetails_ ? sellerDetailsOf(sellerDetails_->value()) : SellerDetails{};
+}
+
+void InvoiceManager::setSellerDetails(const SellerDetails& details) {
+    sellerDetails_->update(Json{{"vatId", details.vatId}, {"taxNumber", details.taxNumber}});
+}
+
 const InvoiceDraft& InvoiceManager::draft(const InvoicePeriod& period) {
     if (indexedVersion_ != model_.timeEntriesVersion()) {
         index_.rebuild(model_.timeEntries());
@@ -103,13 +112,13 @@ Json InvoiceManager::newInvoice(const InvoiceDraft& draft, const InvoicePeriod& 
     Json entryIds = Json::array();
     for (const Record* entry : draft.uninvoiced) entryIds.push_back(TimeEntryRecord(*entry).id());
     const InvoiceTotals& totals = draft.totals;
-    return {
+    Json invoice = {
         {"id", std::to_string(now)},
         {"projectId", ProjectRecord(*draft.project).id()},
         {"invoiceNumber", nextInvoiceNumber(invoices(), issuedNumbersOf(store_, model_.invoices()),
                                             invoicePrefixOf(*draft.project), invoiceDate)},
         {"invoiceDate", dayText(invoiceDate)},
-        {"dueDate", dayText(dueDateOf(invoiceDate))},
+        {"dueDate", dayText(dueDateOf(invoiceDate, draft.billing.paymentTermsDays))},
         {"periodStart", period.periodStart},
         {"periodEnd", period.periodEnd},
         {"hours", totals.totalHours},
@@ -120,6 +129,29 @@ Json InvoiceManager::newInvoice(const InvoiceDraft& draft, const InvoicePeriod& 
         {"status", "unsent"},
         {"timeEntryIds", std::move(entryIds)},
     };
+    if (!hasBillingFields(*draft.project)) return invoice;
+    // What it was billed with and what it printed, so that it can be printed again as it was.
+    const BillingSettings& billing = draft.billing;
+    const ProjectRecord project(*draft.project);
+    const SellerDetails seller = sellerDetails();
+    const Json billed = {
+        {"currency", billing.currency},
+        {"invoiceLanguage", billing.language},
+        {"vatMode", vatModeText(billing.vatMode)},
+        {"vatRate", billing.vatRate},
+        {"net", totals.net},
+        {"vat", totals.vat},
+        {"paymentTermsDays", billing.paymentTermsDays},
+        {"clientName", project.clientName().value_or("")},
+        {"clientAddress", project.clientAddress().value_or("")},
+        {"clientVatId", billing.clientVatId},
+        {"headerBlock", headerBlock()},
+        {"sellerVatId", seller.vatId},
+        {"sellerTaxNumber", seller.taxNumber},
+        {"vatExemptReason", billing.vatExemptReason},
+    };
+    for (const auto& [name, value] : billed.items()) invoice[name] = value;
+    return invoice;
 }
 
 void InvoiceManager::generate(const InvoicePeriod& period, std::function<void(GenerateOutcome)> done) {
@@ -129,6 +161,7 @@ void InvoiceManager::generate(const InvoicePeriod& period, std::function<void(Ge
         !current.totals.canGenerate || period.periodStart.empty() || period.periodEnd.empty()) {
         return done({std::nullopt, "This project and period cannot be invoiced"});
     }
+    if (auto refused = billingRefusal(current.billing)) return done({std::nullopt, std::move(*refused)});
     generating_ = true;
     // Whatever escapes as an exception (memory, a library) ends the generation as any failure does, with
     // nothing stored: the toolkit's loop, which calls back into this, must never see one.
@@ -156,6 +189,9 @@ void InvoiceManager::generate(const InvoicePeriod& period, std::function<void(Ge
             .subtotal = current.totals.subtotal,
             .deposit = current.totals.deposit,
             .total = current.totals.total,
+            .billing = current.billing,
+            .vatAmount = current.totals.vat,
+            .seller = sellerDetails(),
         };
         auto issue = [this, number = data.invoiceNumber] { return recordIssued(number); };
         writer_.generatePDF(

@@ -60,6 +60,9 @@ public:
     [[nodiscard]] std::string headerBlock() const;
     // Every edit of the header block, stored at once.
     void setHeaderBlock(std::string text);
+    // The seller's VAT ID and tax number, printed on invoices of projects with billing settings; stored at once.
+    [[nodiscard]] SellerDetails sellerDetails() const;
+    void setSellerDetails(const SellerDetails& details);
 
     [[nodiscard]] const InvoiceDraft& draft(const InvoicePeriod& period);
     // What the Create Invoice tab shows, with the first rows of its entries table.
@@ -97,6 +100,7 @@ private:
     Console& console_;
 
     std::optional<StoredValue> headerBlock_;
+    std::optional<StoredValue> sellerDetails_;
     bool generating_ = false;
 
     // Derived, and kept while what they derive from stays: the invoices' values, the entries of each project

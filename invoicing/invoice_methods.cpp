@@ -126,6 +126,18 @@ void addHistoryMethods(MethodTable& methods, InvoiceManager& manager) {
         manager.setHeaderBlock(std::move(*text));
         reply(Json::object());
     });
+    methods.add("invoice.sellerDetails", [&manager](const Json&, Reply reply) {
+        const SellerDetails seller = manager.sellerDetails();
+        reply(Json{{"vatId", seller.vatId}, {"taxNumber", seller.taxNumber}});
+    });
+    methods.add("invoice.setSellerDetails", [&manager](const Json& params, Reply reply) {
+        auto vatId = Params(params).string("vatId", kShortTextCharacters);
+        if (!vatId) return reply(std::unexpected(vatId.error()));
+        auto taxNumber = Params(params).string("taxNumber", kShortTextCharacters);
+        if (!taxNumber) return reply(std::unexpected(taxNumber.error()));
+        manager.setSellerDetails({std::move(*vatId), std::move(*taxNumber)});
+        reply(Json::object());
+    });
 }
 
 }  // namespace

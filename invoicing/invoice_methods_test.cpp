@@ -142,6 +142,17 @@ TEST_F(InvoiceMethodsTest, TheHistoryChangesOneInvoiceAtATimeAndTheHeaderBlockIs
     EXPECT_EQ(backup.requests, 6);
 }
 
+// The seller's tax details are stored at once under their own key, which the backup file carries with every other.
+TEST_F(InvoiceMethodsTest, SellerDetailsAreStoredAndReadBack) {
+    EXPECT_EQ(call("invoice.sellerDetails").value(), Json::parse(R"({"vatId":"","taxNumber":""})"));
+    ASSERT_TRUE(call("invoice.setSellerDetails", {{"vatId", "PT123456789"}, {"taxNumber", "12/345/67890"}}));
+    EXPECT_EQ(store.get(keys::sellerDetails).value(), R"({"vatId":"PT123456789","taxNumber":"12/345/67890"})");
+    EXPECT_EQ(call("invoice.sellerDetails").value(),
+              Json::parse(R"({"vatId":"PT123456789","taxNumber":"12/345/67890"})"));
+    EXPECT_EQ(backup.requests, 1);
+    EXPECT_FALSE(call("invoice.setSellerDetails", {{"vatId", "PT1"}})) << "both are given";
+}
+
 // Restored texts beyond their limits are kept as stored and shown cut: the history's rows, the widths taken from
 // them, the details and the project choices stay small. Ids name records, so they travel whole.
 TEST_F(InvoiceMethodsTest, TextsStoredBeyondTheirLimitAreShownCut) {

@@ -50,6 +50,8 @@ PermissionSet mainCapability() {
                 "tracker.renameProject",
                 "tracker.editProjectSetting",
                 "tracker.projectSettings",
+                "tracker.projectBilling",
+                "tracker.currencies",
                 "tracker.projectSummary",
                 "tracker.projectSummaryRows",
                 // the invoice manager
@@ -63,6 +65,8 @@ PermissionSet mainCapability() {
                 "invoice.advanceStatus",
                 "invoice.delete",
                 "invoice.setHeaderBlock",
+                "invoice.sellerDetails",
+                "invoice.setSellerDetails",
                 // the logo on the invoice settings tab
                 "logo.state",
                 "logo.upload",

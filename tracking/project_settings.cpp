@@ -1,5 +1,6 @@
 #include "tracking/project_settings.hpp"
 
+#include "core/billing.hpp"
 #include "core/json_text.hpp"
 #include "core/records.hpp"
 #include "tracking/palette.hpp"
@@ -16,18 +17,100 @@ namespace {
 constexpr std::array<std::string_view, 7> kSettingsFields = {
     "rate", "clientName", "clientAddress", "clientEmail", "invoicePrefix", "defaultWorkDescription", "deposit"};
 
+constexpr std::array<std::string_view, 7> kBillingFields = {
+    "currency", "invoiceLanguage", "vatMode", "vatRate", "vatExemptReason", "clientVatId", "paymentTermsDays"};
+
 // The fields whose texts have no reason to be long; the client's address may be as long as any text.
 struct FieldLimit {
     std::string_view field;
     TextLimit limit;
 };
-constexpr std::array<FieldLimit, 5> kFieldLimits = {{
+constexpr std::array<FieldLimit, 7> kFieldLimits = {{
     {"name", kProjectNameLimit},
     {"clientName", {"Client name", kShortTextCharacters}},
     {"clientEmail", {"Client email", kShortTextCharacters}},
     {"invoicePrefix", {"Invoice number prefix", kShortTextCharacters}},
     {"defaultWorkDescription", {"Default work description", kDescriptionCharacters}},
+    {"vatExemptReason", {"VAT exemption reason", kDescriptionCharacters}},
+    {"clientVatId", {"Client VAT ID", kShortTextCharacters}},
 }};
+
+// The length of a VAT ID's number after its country code, without spaces, dots and hyphens.
+struct VatIdShape {
+    std::string_view country;
+    std::size_t shortest;
+    std::size_t longest;
+};
+constexpr std::array<VatIdShape, 31> kVatIdShapes = {{
+    {"AT", 9, 9},   {"BE", 10, 10}, {"BG", 9, 10}, {"CH", 10, 14}, {"CY", 9, 9},  {"CZ", 8, 10},  {"DE", 9, 9},
+    {"DK", 8, 8},   {"EE", 9, 9},   {"EL", 9, 9},  {"ES", 9, 9},   {"FI", 8, 8},  {"FR", 11, 11}, {"GB", 9, 12},
+    {"HR", 11, 11}, {"HU", 8, 8},   {"IE", 8, 9},  {"IT", 11, 11}, {"LT", 9, 12}, {"LU", 8, 8},   {"LV", 11, 11},
+    {"MT", 8, 8},   {"NL", 12, 12}, {"NO", 9, 12}, {"PL", 10, 10}, {"PT", 9, 9},  {"RO", 2, 10},  {"SE", 12, 12},
+    {"SI", 8, 8},   {"SK", 10, 10}, {"XI", 9, 12},
+}};
+
+bool isAsciiAlphanumeric(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+std::string upperCased(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return upper;
+}
+
+bool isTwoDecimalRate(std::string_view text) {
+    const auto point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
+    const auto allDigits = [](std::string_view part) {
+        return std::ranges::all_of(part, [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (whole.empty() || !allDigits(whole) || !allDigits(fraction)) return false;
+    return point == std::string_view::npos || (!fraction.empty() && fraction.size() <= 2);
+}
+
+// The stored member for a typed billing field, or the refusal the field shows.
+std::expected<Json, std::string> billingChange(std::string_view field, std::string_view text) {
+    const std::string_view value = trimmed(text);
+    if (field == "vatExemptReason") return Json(text);
+    if (field == "clientVatId" || value.empty()) return Json(value);
+    if (field == "currency") {
+        std::string code = upperCased(value);
+        if (!isCurrencyCode(code)) return std::unexpected(std::string(kCurrencyRefusal));
+        return Json(std::move(code));
+    }
+    if (field == "invoiceLanguage") {
+        if (!isInvoiceLanguage(value)) return std::unexpected(std::string(kLanguageRefusal));
+        return Json(value);
+    }
+    if (field == "vatMode") {
+        if (!parseVatMode(value)) return std::unexpected(std::string(kVatModeRefusal));
+        return Json(value);
+    }
+    if (field == "vatRate") {
+        const double rate = isTwoDecimalRate(value) ? readDecimal(value) : -1;
+        if (rate < 0 || rate > 100) return std::unexpected(std::string(kVatRateRefusal));
+        return Json(rate);
+    }
+    // paymentTermsDays
+    const bool whole = value.size() <= 3 && std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; });
+    const int days = whole ? std::stoi(std::string(value)) : -1;
+    if (days < 0 || days > kMostPaymentTermsDays) return std::unexpected(std::string(kPaymentTermsRefusal));
+    return Json(days);
+}
+
+// A billing member as the form shows it: text as stored, a number in its shortest form, anything else empty.
+std::string billingFieldText(const Json& project, std::string_view field) {
+    if (!project.is_object()) return {};
+    const auto it = project.find(field);
+    if (it == project.end()) return {};
+    if (it->is_string()) return shownProjectField(field, it->get_ref<const std::string&>());
+    if (it->is_number()) return toJsonText(*it);
+    return {};
+}
 
 std::optional<TextLimit> limitOf(std::string_view field) {
     const auto it = std::ranges::find(kFieldLimits, field, &FieldLimit::field);
@@ -164,6 +247,11 @@ double readDecimal(std::string_view text) {
 }
 
 std::expected<Json, std::string> settingsChange(std::string_view field, std::string_view text) {
+    if (std::ranges::find(kBillingFields, field) != kBillingFields.end()) {
+        auto value = billingChange(field, text);
+        if (!value) return std::unexpected(std::move(value.error()));
+        return Json{{std::string(field), std::move(*value)}};
+    }
     if (std::ranges::find(kSettingsFields, field) == kSettingsFields.end()) {
         return std::unexpected("invalid args: `field` must be a project settings field");
     }
@@ -195,6 +283,36 @@ Json settingsFormView(const Json& project) {
     Json view = {{"name", shownProjectField("name", ProjectRecord(project).name())}};
     for (const auto field : kSettingsFields) view[std::string(field)] = fieldText(project, field);
     return view;
+}
+
+Json billingFormView(const Json& project) {
+    Json view = Json::object();
+    for (const auto field : kBillingFields) view[std::string(field)] = billingFieldText(project, field);
+    const BillingSettings billing = billingOf(project);
+    const auto warning = vatIdWarning(billing.clientVatId);
+    view["clientVatIdWarning"] = warning ? Json(*warning) : Json();
+    const auto refusal = billingRefusal(billing);
+    view["notice"] = refusal ? Json(*refusal) : Json();
+    return view;
+}
+
+std::optional<std::string> vatIdWarning(std::string_view vatId) {
+    std::string compact;
+    for (const char c : vatId) {
+        if (c != ' ' && c != '.' && c != '-') compact += c;
+    }
+    if (compact.empty()) return std::nullopt;
+    const std::string country = upperCased(compact.substr(0, 2));
+    const auto shape = std::ranges::find(kVatIdShapes, country, &VatIdShape::country);
+    if (shape == kVatIdShapes.end()) {
+        return "This VAT ID does not start with a known country code, such as DE or FR. Please check it.";
+    }
+    const std::string_view number = std::string_view(compact).substr(2);
+    if (number.size() < shape->shortest || number.size() > shape->longest ||
+        !std::ranges::all_of(number, isAsciiAlphanumeric)) {
+        return "This does not look like a VAT ID of " + country + ". Please check it.";
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> addProjectNamed(TimeTracker& tracker, std::string_view name) {

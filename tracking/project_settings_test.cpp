@@ -72,6 +72,70 @@ TEST(ProjectSettings, ADepositIsNeverNegativeNorBeyondTheRangeOfNumbers) {
     EXPECT_EQ(settingsChange("rate", "-40"), Json::parse(R"({"rate":-40.0})")) << "only the deposit is refused";
 }
 
+TEST(ProjectSettings, BillingFieldsAreCheckedAsTyped) {
+    const std::tuple<const char*, const char*, const char*> stored[] = {
+        {"currency", " eur ", R"({"currency":"EUR"})"},
+        {"currency", "", R"({"currency":""})"},
+        {"invoiceLanguage", "de-DE", R"({"invoiceLanguage":"de-DE"})"},
+        {"vatMode", "exempt", R"({"vatMode":"exempt"})"},
+        {"vatRate", "19", R"({"vatRate":19.0})"},
+        {"vatRate", " 7.75 ", R"({"vatRate":7.75})"},
+        {"vatRate", "100.00", R"({"vatRate":100.0})"},
+        {"vatRate", "0", R"({"vatRate":0.0})"},
+        {"vatRate", "", R"({"vatRate":""})"},
+        {"paymentTermsDays", "365", R"({"paymentTermsDays":365})"},
+        {"paymentTermsDays", "0", R"({"paymentTermsDays":0})"},
+        {"clientVatId", "  FR 123 ", R"({"clientVatId":"FR 123"})"},
+        {"vatExemptReason", " Art. 132 ", R"({"vatExemptReason":" Art. 132 "})"},
+    };
+    for (const auto& [field, text, change] : stored)
+        EXPECT_EQ(settingsChange(field, text), Json::parse(change)) << text;
+
+    const std::tuple<const char*, const char*, std::string_view> refused[] = {
+        {"vatRate", "-1", kVatRateRefusal},
+        {"vatRate", "100.001", kVatRateRefusal},
+        {"vatRate", "100.01", kVatRateRefusal},
+        {"vatRate", "NaN", kVatRateRefusal},
+        {"vatRate", "abc", kVatRateRefusal},
+        {"vatRate", "1e1", kVatRateRefusal},
+        {"vatRate", "19,5", kVatRateRefusal},
+        {"vatRate", "5.", kVatRateRefusal},
+        {"currency", "XYZ", kCurrencyRefusal},
+        {"currency", "EURO", kCurrencyRefusal},
+        {"invoiceLanguage", "xx", kLanguageRefusal},
+        {"invoiceLanguage", "de", kLanguageRefusal},
+        {"vatMode", "reverse", kVatModeRefusal},
+        {"paymentTermsDays", "366", kPaymentTermsRefusal},
+        {"paymentTermsDays", "-1", kPaymentTermsRefusal},
+        {"paymentTermsDays", "14.5", kPaymentTermsRefusal},
+        {"paymentTermsDays", "1e2", kPaymentTermsRefusal},
+    };
+    for (const auto& [field, text, message] : refused) {
+        const auto change = settingsChange(field, text);
+        ASSERT_FALSE(change) << field << " " << text;
+        EXPECT_EQ(change.error(), message) << field << " " << text;
+    }
+    EXPECT_EQ(kVatRateRefusal, "VAT rate must be a number from 0 to 100 with up to two decimals.");
+}
+
+TEST(ProjectSettings, AClientVatIdThatLooksWrongIsWarnedAboutOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", nullptr},
+        {"DE123456789", nullptr},
+        {"de 123 456 789", nullptr},
+        {"FR12345678901", nullptr},
+        {"NL123456789B01", nullptr},
+        {"CHE-123.456.789", nullptr},
+        {"DE12345", "This does not look like a VAT ID of DE. Please check it."},
+        {"IT1234567890/", "This does not look like a VAT ID of IT. Please check it."},
+        {"123456789", "This VAT ID does not start with a known country code, such as DE or FR. Please check it."},
+        {"Q", "This VAT ID does not start with a known country code, such as DE or FR. Please check it."},
+    };
+    for (const auto& [id, warning] : cases) {
+        EXPECT_EQ(vatIdWarning(id), warning ? std::optional<std::string>(warning) : std::nullopt) << id;
+    }
+}
+
 TEST(ProjectSettings, TheFormShowsMissingEmptyAndZeroAsEmptyFields) {
     const Json project = Json::parse(R"({"id":"1","name":"<b>Site</b>","color":"red","rate":0,"deposit":12.5,
         "clientName":"","clientAddress":"1 Main St\nTown","invoicePrefix":7})");

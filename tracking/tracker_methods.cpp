@@ -1,5 +1,6 @@
 #include "tracking/tracker_methods.hpp"
 
+#include "core/billing.hpp"
 #include "core/records.hpp"
 #include "tracking/palette.hpp"
 #include "tracking/project_settings.hpp"
@@ -159,6 +160,13 @@ void addPanelMethods(MethodTable& methods, TimeTracker& tracker) {
     });
     addProjectView(methods, "tracker.projectSettings", tracker,
                    [](const Json& project) { return settingsFormView(project); });
+    addProjectView(methods, "tracker.projectBilling", tracker,
+                   [](const Json& project) { return billingFormView(project); });
+    methods.add("tracker.currencies", [](const Json&, Reply reply) {
+        Json choices = Json::array();
+        for (const auto& [code, name] : currencyChoices()) choices.push_back({{"code", code}, {"name", name}});
+        reply(std::move(choices));
+    });
     addSummaryMethods(methods, tracker);
 }
 

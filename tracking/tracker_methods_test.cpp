@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace brindle {
 namespace {
 
@@ -162,6 +164,43 @@ TEST_F(TrackerMethodsTest, TheSettingsFormStoresEachTypedFieldAndRenamesOnlyOnSa
               "Renamed");
     EXPECT_EQ((*call("tracker.renameProject", {{"id", "1"}, {"name", "   "}}))["projects"][0]["name"], "Renamed");
     EXPECT_EQ(*call("tracker.projectSettings", {{"id", "gone"}}), nullptr);
+}
+
+// The billing fields are typed into the same form: each is checked and stored as its member, and the form's billing
+// part shows them back with what stops an invoice.
+TEST_F(TrackerMethodsTest, BillingFieldsAreStoredAsCheckedAndShownWithTheirNotice) {
+    call("tracker.open");
+    EXPECT_EQ(*call("tracker.projectBilling", {{"id", "1"}}),
+              Json::parse(R"({"currency":"","invoiceLanguage":"","vatMode":"","vatRate":"","vatExemptReason":"",)"
+                          R"("clientVatId":"","paymentTermsDays":"","clientVatIdWarning":null,"notice":null})"));
+    const std::tuple<const char*, const char*> typed[] = {
+        {"currency", " eur "}, {"vatMode", "reverseCharge"}, {"vatRate", "19.5"}, {"paymentTermsDays", "14"}};
+    for (const auto& [field, text] : typed) {
+        ASSERT_TRUE(call("tracker.editProjectSetting", {{"id", "1"}, {"field", field}, {"text", text}})) << field;
+    }
+    const auto refused = call("tracker.editProjectSetting", {{"id", "1"}, {"field", "vatRate"}, {"text", "100.001"}});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "VAT rate must be a number from 0 to 100 with up to two decimals.");
+    EXPECT_TRUE(stored(keys::projects)
+                    ->starts_with(R"([{"id":"1","name":"Alpha","color":"blue","currency":"EUR",)"
+                                  R"("vatMode":"reverseCharge","vatRate":19.5,"paymentTermsDays":14},)"))
+        << *stored(keys::projects);
+    const Json billing = *call("tracker.projectBilling", {{"id", "1"}});
+    EXPECT_EQ(billing["currency"], "EUR");
+    EXPECT_EQ(billing["vatRate"], "19.5");
+    EXPECT_EQ(billing["paymentTermsDays"], "14");
+    EXPECT_EQ(billing["notice"], "Reverse charge needs the client's VAT ID: enter it in the project settings.");
+
+    ASSERT_TRUE(call("tracker.editProjectSetting", {{"id", "1"}, {"field", "clientVatId"}, {"text", " DE12345 "}}));
+    const Json warned = *call("tracker.projectBilling", {{"id", "1"}});
+    EXPECT_EQ(warned["clientVatId"], "DE12345");
+    EXPECT_EQ(warned["clientVatIdWarning"], "This does not look like a VAT ID of DE. Please check it.");
+    EXPECT_EQ(warned["notice"], nullptr) << "a doubtful ID is still an ID";
+    EXPECT_EQ(*call("tracker.projectBilling", {{"id", "gone"}}), nullptr);
+
+    const Json currencies = *call("tracker.currencies");
+    EXPECT_GT(currencies.size(), 100u);
+    EXPECT_TRUE(std::ranges::find(currencies, Json{{"code", "JPY"}, {"name", "Japanese Yen"}}) != currencies.end());
 }
 
 // What the user types is refused beyond its field's limit, with the message shown beside the field, and nothing

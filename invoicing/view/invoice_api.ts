@@ -27,6 +27,10 @@ export type InvoiceSummary = {
   amountDueTone: "positive" | "negative";
   deposit: string | null;
   note: string | null;
+  /** Only for a project with billing settings: its currency's code ("EUR"). */
+  currency?: string;
+  /** Only for a project with billing settings: "VAT (19%): 165.54 EUR", "VAT exempt: …", or null without VAT. */
+  vat?: string | null;
 };
 
 export type LineItemRow = { description: string; hours: string; rate: string; amount: string };
@@ -44,6 +48,11 @@ export type CreateView = {
   nothingLeft: boolean;
   /** "Generate Invoice" may be pressed (while no generation runs). */
   canGenerate: boolean;
+  /**
+   * Only for a project with billing settings: why they stop the invoice ("Reverse charge needs the client's VAT
+   * ID: …"), or null.
+   */
+  billingRefusal?: string | null;
 };
 
 /**
@@ -96,7 +105,13 @@ export type InvoiceDetails = {
   total: string;
   /** null when the project no longer exists. */
   project: InvoiceProjectDetails | null;
+  /** Only for an invoice billed with billing settings: its currency's code and its VAT line, as in the summary. */
+  currency?: string;
+  vat?: string | null;
 };
+
+/** The seller's tax details printed on invoices of projects with billing settings; "" when not set. */
+export type SellerDetails = { vatId: string; taxNumber: string };
 
 /** The stored logo. `preview` is a small PNG data URL of it, or null when the stored bytes are no picture. */
 export type LogoState = { hasLogo: boolean; preview: string | null };

@@ -10,6 +10,7 @@ import type {
   LogoState,
   ManagerOpened,
   PeriodRow,
+  SellerDetails,
 } from "./invoice_api";
 
 /**
@@ -34,6 +35,9 @@ declare module "../../core/view/methods" {
     "invoice.delete": { params: HistoryRowRef & Partial<RowRange>; reply: HistoryView };
     /** Stored at once, and backed up. */
     "invoice.setHeaderBlock": { params: { text: string }; reply: Empty };
+    "invoice.sellerDetails": { params: Empty; reply: SellerDetails };
+    /** Both stored at once, and backed up. */
+    "invoice.setSellerDetails": { params: SellerDetails; reply: Empty };
 
     // The logo on the settings tab.
     "logo.state": { params: Empty; reply: LogoState };

@@ -46,7 +46,25 @@ export type ProjectSettings = {
   defaultWorkDescription: string;
   deposit: string;
 };
+/** The billing part of the settings form: each field's text, empty when not set. */
+export type BillingSettings = {
+  currency: string;
+  invoiceLanguage: string;
+  vatMode: string;
+  vatRate: string;
+  vatExemptReason: string;
+  clientVatId: string;
+  paymentTermsDays: string;
+  /** The client VAT ID does not look like one of its country; it is stored all the same. */
+  clientVatIdWarning: string | null;
+  /** What stops an invoice with these settings, such as reverse charge without the client's VAT ID. */
+  notice: string | null;
+};
+export type BillingField = Exclude<keyof BillingSettings, "clientVatIdWarning" | "notice">;
 export type SettingsField = Exclude<keyof ProjectSettings, "name">;
+
+/** A currency for the searchable list: its ISO 4217 code and English name. */
+export type CurrencyChoice = { code: string; name: string };
 
 /** One merged row of the project summary; `tone` picks the badge colours. */
 export type SummaryRow = {

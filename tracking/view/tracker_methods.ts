@@ -3,6 +3,9 @@
 import type { Method, Reply } from "../../core/view/methods";
 import type {
   AddedProject,
+  BillingField,
+  BillingSettings,
+  CurrencyChoice,
   ProjectSettings,
   ProjectSummaryView,
   SettingsField,
@@ -33,9 +36,16 @@ declare module "../../core/view/methods" {
     /** Trimmed; a blank name changes nothing. */
     "tracker.renameProject": { params: { id: string; name: string }; reply: TrackerState };
     /** One settings field, as typed; a refused text fails with what the field shows. */
-    "tracker.editProjectSetting": { params: { id: string; field: SettingsField; text: string }; reply: TrackerState };
+    "tracker.editProjectSetting": {
+      params: { id: string; field: SettingsField | BillingField; text: string };
+      reply: TrackerState;
+    };
     /** null, like the summary's two, when the project no longer exists. */
     "tracker.projectSettings": { params: { id: string }; reply: ProjectSettings | null };
+    /** The billing fields of the same form; null when the project no longer exists. */
+    "tracker.projectBilling": { params: { id: string }; reply: BillingSettings | null };
+    /** Every currency a project can bill in, by code. */
+    "tracker.currencies": { params: Empty; reply: CurrencyChoice[] };
     /** The summary window's texts with its first rows. */
     "tracker.projectSummary": { params: { id: string }; reply: ProjectSummaryView | null };
     "tracker.projectSummaryRows": { params: { id: string; from: number; count: number }; reply: SummaryRow[] | null };

@@ -1,0 +1,32 @@
+#include "invoicing/amount_texts.hpp"
+
+#include "core/json_text.hpp"
+#include "core/money.hpp"
+
+namespace brindle {
+
+std::string amountIn(double amount, std::string_view currency) {
+    if (currency == kDefaultCurrency) return moneyText(amount);
+    return amountText(amount, currencyMinorDigits(currency)) + " " + std::string(currency);
+}
+
+std::string deductedIn(double amount, std::string_view currency) {
+    if (currency == kDefaultCurrency) return depositText(amount);
+    return "-" + amountIn(amount, currency);
+}
+
+std::optional<std::string> vatLine(const BillingSettings& billing, double vat) {
+    switch (billing.vatMode) {
+        case VatMode::Standard:
+            return "VAT (" + numberText(billing.vatRate) + "%): " + amountIn(vat, billing.currency);
+        case VatMode::Exempt:
+            return billing.vatExemptReason.empty() ? "VAT exempt" : "VAT exempt: " + billing.vatExemptReason;
+        case VatMode::ReverseCharge:
+            return "Reverse charge: VAT to be accounted for by the recipient";
+        case VatMode::None:
+            break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace brindle

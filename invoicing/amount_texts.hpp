@@ -1,0 +1,22 @@
+#pragma once
+// Amounts and the VAT line as the invoice manager's screens write them in a project's or an invoice's currency.
+// US dollars keep the application's own forms, so a project without billing settings reads as it always has.
+
+#include "core/billing.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brindle {
+
+// "$1234.50" for US dollars, else the amount with the currency's decimals and its code: "1234.50 EUR", "1235 JPY".
+[[nodiscard]] std::string amountIn(double amount, std::string_view currency);
+// A deducted deposit: "-$500.00", "-500.00 EUR".
+[[nodiscard]] std::string deductedIn(double amount, std::string_view currency);
+
+// The VAT line of an invoice billed with `billing`: "VAT (19%): 165.54 EUR", "VAT exempt: <reason>",
+// "Reverse charge: VAT to be accounted for by the recipient"; nothing without VAT.
+[[nodiscard]] std::optional<std::string> vatLine(const BillingSettings& billing, double vat);
+
+}  // namespace brindle

@@ -1,0 +1,218 @@
+#include "core/json_text.hpp"
+#include "core/records.hpp"
+#include "core/testing/fakes.hpp"
+#include "core/testing/memory_store.hpp"
+#include "invoicing/csv_export.hpp"
+#include "invoicing/invoice_history.hpp"
+#include "invoicing/invoice_manager.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace brindle {
+namespace {
+
+using testing::localMoment;
+using testing::ScopedTimeZone;
+
+// A store and an invoice manager over it, with a save dialog that always answers.
+struct BillingStore : ::testing::Test {
+    void load(std::string_view projects, std::string_view entries, std::string_view invoices = "[]") {
+        store.set(keys::projects, projects);
+        store.set(keys::timeEntries, entries);
+        store.set(keys::invoices, invoices);
+        model.load();
+        manager.open();
+    }
+    std::optional<GenerateOutcome> generate(const InvoicePeriod& period) {
+        dialogs.saveAnswers.push_back(std::optional<std::string>("/home/ana/invoice.pdf"));
+        std::optional<GenerateOutcome> outcome;
+        manager.generate(period, [&](GenerateOutcome o) { outcome = std::move(o); });
+        return outcome;
+    }
+    std::string stored(std::string_view key) { return store.get(key).value().value_or(""); }
+
+    ScopedTimeZone zone{"Europe/Berlin"};
+    testing::MemoryStore store;
+    testing::RecordingBackupScheduler backup;
+    testing::RecordingConsole console;
+    testing::ScriptedDialogs dialogs;
+    testing::MemoryFiles files;
+    testing::FakeClock clock{localMoment(2025, 3, 31, 12, 0)};
+    testing::InlineBackground background;
+    AppModel model{store, backup, background, console};
+    LogoStore logos{store, dialogs, files, background, console};
+    InvoicePdfWriter writer{logos, dialogs, files, background, console, clock};
+    InvoiceManager manager{model, store, backup, writer, dialogs, clock, console};
+};
+
+std::string testdata(const std::string& name) {
+    const std::string path = std::string(std::getenv("BRINDLE_SOURCE_DIR")) + "/invoicing/testdata/" + name;
+    std::stringstream text;
+    text << std::ifstream(path, std::ios::binary).rdbuf();
+    return text.str();
+}
+
+// Projects made before billing settings existed: a deposit, a rate with cents that splits unevenly over two lines,
+// an "ignored" invoice that frees its time. Everything they produce was written by the code of the time into
+// testdata/without_billing.txt.
+constexpr std::string_view kOldProjects =
+    R"([{"id":"p","name":"Web","color":"blue","rate":87.35,"clientName":"Acme","clientAddress":"1 Road\nTown",)"
+    R"("deposit":12.345,"invoicePrefix":"W-","defaultWorkDescription":"Design"},)"
+    R"({"id":"q","name":"Ops","color":"red","rate":40,"clientName":"Beta","clientAddress":"2 Lane"}])";
+constexpr std::string_view kOldEntries =
+    R"([{"id":"a","projectId":"p","day":"2025-03-03","timeSlot":36},)"
+    R"({"id":"b","projectId":"p","day":"2025-03-03","timeSlot":37,"description":"Review"},)"
+    R"({"id":"c","projectId":"p","day":"2025-03-04","timeSlot":38},)"
+    R"({"id":"d","projectId":"q","day":"2025-03-04","timeSlot":40},)"
+    R"({"id":"e","projectId":"p","day":"2025-03-05","timeSlot":41,"description":"Review"}])";
+constexpr std::string_view kOldInvoices =
+    R"([{"id":"1","projectId":"q","invoiceNumber":"INV-202502-001","invoiceDate":"2025-02-28",)"
+    R"("dueDate":"2025-03-30","periodStart":"2025-02-01","periodEnd":"2025-02-28","hours":0.25,"rate":40,)"
+    R"("subtotal":10,"deposit":0,"total":10,"status":"ignored","timeEntryIds":["d"]}])";
+
+TEST_F(BillingStore, AProjectWithoutBillingSettingsProducesWhatItDidBefore) {
+    load(kOldProjects, kOldEntries, kOldInvoices);
+    const InvoicePeriod march{"p", "2025-03-01", "2025-03-31"};
+    const Json before = manager.createView(march);
+    const auto outcome = generate(march);
+    ASSERT_TRUE(outcome && outcome->filePath) << (outcome ? outcome->error : "no answer");
+    const Json& invoices = manager.invoices();
+    std::string actual = "create view\n" + toJsonText(before) + "\n";
+    actual += "stored invoices\n" + stored(keys::invoices) + "\n";
+    actual += "history\n" + toJsonText(HistoryRows(invoices, model.projects()).view(0, 10)) + "\n";
+    actual += "details\n" + toJsonText(invoiceDetails(invoices.back(), model.projects())) + "\n";
+    actual += "invoices csv\n" + invoicesCsv(model.projects(), invoices) + "\n";
+    actual += "time entries csv\n" + timeEntriesCsv(model.projects(), model.timeEntries(), invoices) + "\n";
+    EXPECT_EQ(actual, testdata("without_billing.txt"));
+}
+
+// 41 quarter-hours of "eu" on 3 March 2025: 10.25 h at 85.00 EUR.
+std::string quarterHours(std::string_view projectId, int count) {
+    std::string entries = "[";
+    for (int slot = 0; slot < count; ++slot) {
+        if (slot > 0) entries += ",";
+        entries += R"({"id":")" + std::string(projectId) + std::to_string(slot) + R"(","projectId":")" +
+                   std::string(projectId) + R"(","day":"2025-03-03","timeSlot":)" + std::to_string(slot) + "}";
+    }
+    return entries + "]";
+}
+
+std::string euProject(std::string_view billing) {
+    return R"([{"id":"eu","name":"Berlin","color":"blue","rate":85,"clientName":"Kunde GmbH",)"
+           R"("clientAddress":"Weg 1\nBerlin",)" +
+           std::string(billing) + "}]";
+}
+
+const InvoicePeriod kEuMarch{"eu", "2025-03-01", "2025-03-31"};
+
+TEST_F(BillingStore, StandardVatIsChargedOnTheNetAndStoredWithWhatWasPrinted) {
+    load(euProject(R"("currency":"EUR","invoiceLanguage":"de-DE","vatMode":"standard","vatRate":19,)"
+                   R"("clientVatId":"DE123456789","paymentTermsDays":14)"),
+         quarterHours("eu", 41));
+    store.set(keys::headerBlock, R"("Ana Lima\nPorto")");
+    manager.open();
+    manager.setSellerDetails({"PT123456789", "123/456"});
+
+    const InvoiceTotals& totals = manager.draft(kEuMarch).totals;
+    EXPECT_EQ(totals.net, 871.25);
+    EXPECT_EQ(totals.vat, 165.54);
+    EXPECT_EQ(totals.total, 1036.79);
+    const Json view = manager.createView(kEuMarch);
+    EXPECT_EQ(view["summary"]["subtotal"], "871.25 EUR");
+    EXPECT_EQ(view["summary"]["vat"], "VAT (19%): 165.54 EUR");
+    EXPECT_EQ(view["summary"]["amountDue"], "1036.79 EUR");
+    EXPECT_EQ(view["summary"]["currency"], "EUR");
+    EXPECT_EQ(view["billingRefusal"], nullptr);
+    EXPECT_EQ(view["canGenerate"], true);
+
+    const auto outcome = generate(kEuMarch);
+    ASSERT_TRUE(outcome && outcome->filePath) << (outcome ? outcome->error : "no answer");
+    Json record = manager.invoices().back();
+    record.erase("timeEntryIds");
+    EXPECT_EQ(toJsonText(record),
+              R"({"id":"1743415200000","projectId":"eu","invoiceNumber":"INV-202503-001","invoiceDate":"2025-03-31",)"
+              R"("dueDate":"2025-04-14","periodStart":"2025-03-01","periodEnd":"2025-03-31","hours":10.25,"rate":85,)"
+              R"("subtotal":871.25,"deposit":0,"total":1036.79,"status":"unsent","currency":"EUR",)"
+              R"("invoiceLanguage":"de-DE","vatMode":"standard","vatRate":19,"net":871.25,"vat":165.54,)"
+              R"("paymentTermsDays":14,"clientName":"Kunde GmbH","clientAddress":"Weg 1\nBerlin",)"
+              R"("clientVatId":"DE123456789","headerBlock":"Ana Lima\nPorto","sellerVatId":"PT123456789",)"
+              R"("sellerTaxNumber":"123/456","vatExemptReason":""})");
+
+    const Json details = invoiceDetails(manager.invoices().back(), model.projects());
+    EXPECT_EQ(details["total"], "1036.79 EUR");
+    EXPECT_EQ(details["vat"], "VAT (19%): 165.54 EUR");
+    EXPECT_EQ(details["dueDate"], "4/14/2025");
+    EXPECT_EQ(HistoryRows(manager.invoices(), model.projects()).rows(0, 1)[0]["amount"], "1036.79 EUR");
+}
+
+// The deposit comes off after the VAT, which is charged on the whole net; amounts in each currency's minor unit.
+TEST_F(BillingStore, TotalsFollowTheVatModeTheDepositAndTheCurrency) {
+    const struct {
+        const char* billing;
+        int quarters;
+        double net;
+        double vat;
+        double total;
+        const char* lineAmounts;
+    } cases[] = {
+        {R"("currency":"EUR","vatMode":"standard","vatRate":19,"deposit":100)", 41, 871.25, 165.54, 936.79, "[871.25]"},
+        {R"("currency":"EUR","vatMode":"exempt","vatRate":19,"vatExemptReason":"Kleinunternehmer")", 41, 871.25, 0,
+         871.25, "[871.25]"},
+        {R"("currency":"EUR","vatMode":"reverseCharge","vatRate":19,"clientVatId":"FR12345678901")", 41, 871.25, 0,
+         871.25, "[871.25]"},
+        // 0.75 h at 85 yen is 63.75 yen: whole yen, ties away from zero.
+        {R"("currency":"JPY","vatMode":"standard","vatRate":10)", 3, 64, 6, 70, "[64]"},
+        // 0.25 h at 85 dinar: 21.25, and 5 % of it 1.0625, an exact tie at the fourth decimal.
+        {R"("currency":"KWD","vatMode":"standard","vatRate":5,"deposit":1.0005)", 1, 21.25, 1.063, 21.313, "[21.25]"},
+        {R"("currency":"XYZ","vatMode":"standard","vatRate":7.7)", 4, 85, 6.55, 91.55, "[85]"},
+    };
+    for (const auto& c : cases) {
+        load(euProject(c.billing), quarterHours("eu", c.quarters));
+        const InvoiceDraft& draft = manager.draft(kEuMarch);
+        EXPECT_EQ(draft.totals.net, c.net) << c.billing;
+        EXPECT_EQ(draft.totals.vat, c.vat) << c.billing;
+        EXPECT_EQ(draft.totals.total, c.total) << c.billing;
+        Json amounts = Json::array();
+        for (const auto& item : draft.lineItems) amounts.push_back(item.amount);
+        EXPECT_EQ(toJsonText(amounts), c.lineAmounts) << c.billing;
+    }
+}
+
+TEST_F(BillingStore, ReverseChargeWithoutTheClientsVatIdIsRefused) {
+    load(euProject(R"("currency":"EUR","vatMode":"reverseCharge")"), quarterHours("eu", 4));
+    const Json view = manager.createView(kEuMarch);
+    EXPECT_EQ(view["canGenerate"], false);
+    EXPECT_EQ(view["billingRefusal"], "Reverse charge needs the client's VAT ID: enter it in the project settings.");
+    EXPECT_EQ(view["summary"]["vat"], "Reverse charge: VAT to be accounted for by the recipient");
+    const auto refused = generate(kEuMarch);
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(refused->filePath);
+    EXPECT_EQ(refused->error, "Reverse charge needs the client's VAT ID: enter it in the project settings.");
+    EXPECT_EQ(stored(keys::invoices), "[]");
+    EXPECT_TRUE(dialogs.saveCalls.empty()) << "no number is issued for a refused invoice";
+}
+
+// A list with one invoice billed with billing settings gains the billing columns; the invoices made without them
+// read as what they were billed in: US dollars, US English, no VAT on the subtotal.
+TEST_F(BillingStore, TheInvoicesCsvGainsBillingColumnsOnlyWithABillingInvoice) {
+    load(kOldProjects, kOldEntries,
+         R"([{"id":"1","projectId":"q","invoiceNumber":"Q-1","hours":0.25,"rate":40,"subtotal":10,"deposit":0,)"
+         R"("total":10,"status":"paid"},)"
+         R"({"id":"2","projectId":"p","invoiceNumber":"P-1","hours":1,"rate":8500,"subtotal":8500,"deposit":0,)"
+         R"("total":9350,"status":"unsent","currency":"JPY","invoiceLanguage":"en-GB","vatMode":"standard",)"
+         R"("vatRate":10,"net":8500,"vat":850}])");
+    EXPECT_EQ(invoicesCsv(model.projects(), manager.invoices()),
+              "\xEF\xBB\xBF"
+              "Number,Project,Client,Invoice Date,Due Date,Period Start,Period End,Hours,Rate,Subtotal,Deposit,"
+              "Total,Status,Currency,Net,VAT Rate,VAT,Language\r\n"
+              "Q-1,Ops,Beta,,,,,0.25,40.00,10.00,0.00,10.00,paid,USD,10.00,,0.00,en-US\r\n"
+              "P-1,Web,Acme,,,,,1.00,8500,8500,0,9350,unsent,JPY,8500,10,850,en-GB\r\n");
+}
+
+}  // namespace
+}  // namespace brindle

@@ -253,8 +253,11 @@ function HistoryTable(props: TableProps) {
     );
   }
   const windowed = from > 0 || to < view.count;
+  // The frame is never shorter than its rows. While rows are swapped during a scroll-bar drag the web view can
+  // lay the table out before the spacers have their new heights, and a page that is shorter for that moment
+  // has its scroll position cut back; the drag then ends tens of rows short of the end.
   return (
-    <div class="table-frame ih-scroll">
+    <div class="table-frame ih-scroll" style={{ minHeight: `${heights.offset(view.count)}px` }}>
       <table class="data-table ih-table">
         <thead>
           <tr>

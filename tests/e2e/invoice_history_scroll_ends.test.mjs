@@ -1,6 +1,6 @@
 // A history of 1,000 invoices reaches both ends with real input: End, Home, Page Down and Page Up from the
-// keyboard, and the wheel. Each time the view shows the first or the last invoice with the rows in order, and
-// stays there.
+// keyboard, the wheel, and the page's scroll bar dragged to the bottom and back to the top. Each time the view
+// shows the first or the last invoice with the rows in order, and stays there.
 import { execFileSync } from "node:child_process";
 import { withApp, assert, sleep } from "./harness.mjs";
 import { freshHome, openLongHistory, rowsInView, shownRow } from "./invoice_store.mjs";
@@ -37,6 +37,24 @@ function assertShows(shown, index, where) {
 }
 
 const xdotool = (app, ...args) => execFileSync("xdotool", args, { env: { ...process.env, DISPLAY: app.xvfb.display } });
+
+/**
+ * Real pointer input through the X server, at a hand's pace: the pointer rests on (x, y) of the screen (a scroll
+ * bar drawn only under the pointer shows itself), is pressed, moved to `to` in steps, held there until the view
+ * has come to rest, and released.
+ */
+async function dragOnScreen(app, [x, y], [toX, toY]) {
+  xdotool(app, "mousemove", "--sync", String(x), String(y));
+  await sleep(300);
+  xdotool(app, "mousedown", "1");
+  for (let step = 1; step <= 10; step++) {
+    const at = (from, to) => String(Math.round(from + ((to - from) * step) / 10));
+    xdotool(app, "mousemove", "--sync", at(x, toX), at(y, toY));
+    await sleep(30);
+  }
+  await settled(app);
+  xdotool(app, "mouseup", "1");
+}
 
 const options = freshHome();
 await withApp(options, async (app) => {
@@ -85,4 +103,16 @@ await withApp(options, async (app) => {
   };
   assertShows(await turnWheel("5"), count - 1, "the wheel turned down");
   assertShows(await turnWheel("4"), 0, "the wheel turned up");
+
+  // The scroll bar at the window's right edge, dragged from its top to below the window's bottom and back.
+  const [pageWidth, pageHeight, clientWidth] = await app.exec(
+    "return [innerWidth, innerHeight, document.documentElement.clientWidth]",
+  );
+  const barX = window.x + window.width - Math.max(2, Math.round((pageWidth - clientWidth) / 2) || 4);
+  const pageTop = window.y + window.height - pageHeight;
+  await dragOnScreen(app, [barX, pageTop + 8], [barX, window.y + window.height + 200]);
+  assertShows(await settled(app), count - 1, "the scroll bar dragged to the bottom");
+  await app.screenshot("history-scroll-bar-end");
+  await dragOnScreen(app, [barX, window.y + window.height - 8], [barX, window.y - 200]);
+  assertShows(await settled(app), 0, "the scroll bar dragged to the top");
 });

@@ -1,18 +1,16 @@
 #include "invoicing/amount_texts.hpp"
 
 #include "core/json_text.hpp"
-#include "core/money.hpp"
+#include "invoicing/invoice_formats.hpp"
 
 namespace brindle {
 
 std::string amountIn(double amount, std::string_view currency) {
-    if (currency == kDefaultCurrency) return moneyText(amount);
-    return amountText(amount, currencyMinorDigits(currency)) + " " + std::string(currency);
+    return amountText(amount, currency, kDefaultInvoiceLanguage);
 }
 
 std::string deductedIn(double amount, std::string_view currency) {
-    if (currency == kDefaultCurrency) return depositText(amount);
-    return "-" + amountIn(amount, currency);
+    return deductionText(amount, currency, kDefaultInvoiceLanguage);
 }
 
 std::optional<std::string> vatLine(const BillingSettings& billing, double vat) {

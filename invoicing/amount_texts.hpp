@@ -1,6 +1,7 @@
 #pragma once
 // Amounts and the VAT line as the invoice manager's screens write them in a project's or an invoice's currency.
-// US dollars keep the application's own forms, so a project without billing settings reads as it always has.
+// The screens stay in US English whatever the invoice's language; US dollars keep the application's own forms,
+// so a project without billing settings reads as it always has.
 
 #include "core/billing.hpp"
 
@@ -10,9 +11,9 @@
 
 namespace brindle {
 
-// "$1234.50" for US dollars, else the amount with the currency's decimals and its code: "1234.50 EUR", "1235 JPY".
+// "$1234.50" for US dollars, else as US English writes the currency: "€1,234.50", "¥1,235".
 [[nodiscard]] std::string amountIn(double amount, std::string_view currency);
-// A deducted deposit: "-$500.00", "-500.00 EUR".
+// A deducted deposit: "-$500.00", "-€500.00".
 [[nodiscard]] std::string deductedIn(double amount, std::string_view currency);
 
 // The VAT line of an invoice billed with `billing`: "VAT (19%): 165.54 EUR", "VAT exempt: <reason>",

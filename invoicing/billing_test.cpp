@@ -123,9 +123,9 @@ TEST_F(BillingStore, StandardVatIsChargedOnTheNetAndStoredWithWhatWasPrinted) {
     EXPECT_EQ(totals.vat, 165.54);
     EXPECT_EQ(totals.total, 1036.79);
     const Json view = manager.createView(kEuMarch);
-    EXPECT_EQ(view["summary"]["subtotal"], "871.25 EUR");
-    EXPECT_EQ(view["summary"]["vat"], "VAT (19%): 165.54 EUR");
-    EXPECT_EQ(view["summary"]["amountDue"], "1036.79 EUR");
+    EXPECT_EQ(view["summary"]["subtotal"], "€871.25");
+    EXPECT_EQ(view["summary"]["vat"], "VAT (19%): €165.54");
+    EXPECT_EQ(view["summary"]["amountDue"], "€1,036.79");
     EXPECT_EQ(view["summary"]["currency"], "EUR");
     EXPECT_EQ(view["billingRefusal"], nullptr);
     EXPECT_EQ(view["canGenerate"], true);
@@ -144,10 +144,10 @@ TEST_F(BillingStore, StandardVatIsChargedOnTheNetAndStoredWithWhatWasPrinted) {
               R"("sellerTaxNumber":"123/456","vatExemptReason":""})");
 
     const Json details = invoiceDetails(manager.invoices().back(), model.projects());
-    EXPECT_EQ(details["total"], "1036.79 EUR");
-    EXPECT_EQ(details["vat"], "VAT (19%): 165.54 EUR");
+    EXPECT_EQ(details["total"], "€1,036.79");
+    EXPECT_EQ(details["vat"], "VAT (19%): €165.54");
     EXPECT_EQ(details["dueDate"], "4/14/2025");
-    EXPECT_EQ(HistoryRows(manager.invoices(), model.projects()).rows(0, 1)[0]["amount"], "1036.79 EUR");
+    EXPECT_EQ(HistoryRows(manager.invoices(), model.projects()).rows(0, 1)[0]["amount"], "€1,036.79");
 }
 
 // The deposit comes off after the VAT, which is charged on the whole net; amounts in each currency's minor unit.

@@ -2,10 +2,9 @@
 // exported from the settings dialog's two buttons and from the window's File menu, each through the
 // save dialog, and the files hold exactly the rows a spreadsheet is to read; a cancelled choice says
 // nothing.
-import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { withApp, makeHome, removeHome, assert, sleep, outputFolder, until } from "./harness.mjs";
+import { withApp, makeHome, removeHome, assert, until } from "./harness.mjs";
 
 // The exports' own message boxes; the restore that seeds the store has one of its own.
 const messages = (app) =>
@@ -154,14 +153,10 @@ try {
     await app.click(".settings-done");
     const menuPath = join(documents, "from-menu.csv");
     app.scriptDialogs({ save: [menuPath] });
-    const env = { ...process.env, DISPLAY: app.xvfb.display };
-    const window = app.windowGeometry().id;
-    execFileSync("xdotool", ["windowfocus", "--sync", window], { env });
     // The menu bar: the product's menu, then File with its two export items first.
-    execFileSync("xdotool", ["key", "--window", window, "--delay", "150", "F10", "Right"], { env });
-    await sleep(500);
-    execFileSync("import", ["-window", "root", join(outputFolder, "csv-export-file-menu.png")], { env });
-    execFileSync("xdotool", ["key", "--window", window, "--delay", "150", "Down", "Return"], { env });
+    await app.chooseFirstFileMenuItem(async () => {
+      await app.windowShot("csv-export-file-menu");
+    });
     await until(() => messages(app).length === 3, "the menu export's message");
     assert.equal(messages(app).at(-1), `Exported 3 time entries to ${menuPath}`);
     assert.equal(saves(app).at(-1).title, "Export Time Entries");

@@ -2,10 +2,9 @@
 // straight through the channel) makes the tab shown read the restored data without a reload of the page, on the
 // time tracker and on the invoices tab; and an export run from the window's File menu is told to the page,
 // which writes it to its console.
-import { execFileSync } from "node:child_process";
 import { existsSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { withApp, makeHome, removeHome, assert, sleep, until } from "./harness.mjs";
+import { withApp, makeHome, removeHome, assert, until } from "./harness.mjs";
 import { call } from "./native_calls.mjs";
 
 const home = makeHome();
@@ -57,12 +56,7 @@ try {
       console.info = (...items) => { window.consoleInfo.push(items); info(...items); };`);
     const menuPath = join(documents, "from-menu.csv");
     app.scriptDialogs({ save: [menuPath] });
-    const env = { ...process.env, DISPLAY: app.xvfb.display };
-    const window = app.windowGeometry().id;
-    execFileSync("xdotool", ["windowfocus", "--sync", window], { env });
-    execFileSync("xdotool", ["key", "--window", window, "--delay", "150", "F10", "Right"], { env });
-    await sleep(500);
-    execFileSync("xdotool", ["key", "--window", window, "--delay", "150", "Down", "Return"], { env });
+    await app.chooseFirstFileMenuItem();
     const logged = await app.waitUntil(`return window.consoleInfo.length > 0 && window.consoleInfo`);
     assert.deepEqual(logged, [["export.finished", { kind: "timeEntries", path: menuPath, rows: 0 }]]);
     assert.ok(existsSync(menuPath));

@@ -254,6 +254,20 @@ export class App {
     return file;
   }
 
+  /**
+   * Chooses the File menu's first item with real keys: F10 opens the menu bar from the window, Right moves past
+   * the product's menu to File. `whileOpen` runs once the menu shows, before the item is chosen.
+   */
+  async chooseFirstFileMenuItem(whileOpen = async () => {}) {
+    const env = { ...process.env, DISPLAY: this.xvfb.display };
+    const window = this.windowGeometry().id;
+    execFileSync("xdotool", ["windowfocus", "--sync", window], { env });
+    execFileSync("xdotool", ["key", "--window", window, "--delay", "150", "F10", "Right"], { env });
+    await sleep(500);
+    await whileOpen();
+    execFileSync("xdotool", ["key", "--window", window, "--delay", "150", "Down", "Return"], { env });
+  }
+
   /** X11 facts about the main window, read with xdotool. */
   windowGeometry() {
     const env = { ...process.env, DISPLAY: this.xvfb.display };

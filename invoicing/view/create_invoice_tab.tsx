@@ -90,6 +90,11 @@ export function CreateInvoiceTab({ form, onFormChange, generating, onGenerate }:
           {view.refusal}
         </Alert>
       )}
+      {view.billingRefusal && (
+        <Alert tone="red" heading="Cannot generate invoice">
+          {view.billingRefusal}
+        </Alert>
+      )}
       {view.lineItems && <LineItemsSection items={view.lineItems} />}
       {view.nothingLeft && (
         <Alert tone="yellow" heading="No uninvoiced entries found">
@@ -150,6 +155,7 @@ function SummarySection({ summary }: { summary: InvoiceSummary }) {
         </Figure>
         <Figure label="Hourly Rate">{summary.rate}</Figure>
         <Figure label="Subtotal">{summary.subtotal}</Figure>
+        {summary.vat && <VatFigure line={summary.vat} />}
         <Figure label="Amount Due" tone={summary.amountDueTone}>
           {summary.amountDue}
         </Figure>
@@ -158,6 +164,16 @@ function SummarySection({ summary }: { summary: InvoiceSummary }) {
       {summary.note !== null && <p class="ci-deposit-note">{summary.note}</p>}
     </Section>
   );
+}
+
+/**
+ * The VAT line ("VAT (19%): €165.54", "Reverse charge: VAT to be accounted for by the recipient") as a figure
+ * of its own: what comes before its first ": " is the caption, the rest the value.
+ */
+function VatFigure({ line }: { line: string }) {
+  const colon = line.indexOf(": ");
+  if (colon < 0) return <Figure label="VAT">{line}</Figure>;
+  return <Figure label={line.slice(0, colon)}>{line.slice(colon + 2)}</Figure>;
 }
 
 type FigureProps = { label: string; tone?: InvoiceSummary["amountDueTone"]; children: ComponentChildren };

@@ -1,14 +1,15 @@
 import { useEffect, useState } from "preact/hooks";
 import { invoke } from "../../core/view/channel";
+import { BillingFields } from "./billing_fields";
 import { FieldMessage } from "./field_message";
 import { projectColors, shadesOf } from "./project_colors";
-import type { ProjectCard, ProjectSettings, SettingsField } from "./tracker_api";
+import type { BillingField, ProjectCard, ProjectSettings, SettingsField } from "./tracker_api";
 
 type Props = {
   project: ProjectCard;
   onColor: (color: string) => void;
   /** Resolves to nothing, or to the text refusing what was typed. */
-  onSettingEdit: (field: SettingsField, text: string) => Promise<string | null>;
+  onSettingEdit: (field: SettingsField | BillingField, text: string) => Promise<string | null>;
   /** "Save" with the edited name; the core trims it and ignores a blank one. Resolves like onSettingEdit. */
   onSave: (name: string) => Promise<string | null>;
   onCancel: () => void;
@@ -46,10 +47,10 @@ export function ProjectSettingsForm({ project, onColor, onSettingEdit, onSave, o
   const [settings, setSettings] = useState<ProjectSettings | null>(null);
   const [editedName, setEditedName] = useState(project.name);
   // The refusal of each field's last change, shown beside it until a change is taken.
-  const [refusals, setRefusals] = useState<Partial<Record<SettingsField | "name", string>>>({});
-  const refused = (field: SettingsField | "name") => (refusal: string | null) =>
+  const [refusals, setRefusals] = useState<Partial<Record<SettingsField | BillingField | "name", string>>>({});
+  const refused = (field: SettingsField | BillingField | "name") => (refusal: string | null) =>
     setRefusals((shown) => ({ ...shown, [field]: refusal ?? undefined }));
-  const edit = (field: SettingsField, text: string) => void onSettingEdit(field, text).then(refused(field));
+  const edit = (field: SettingsField | BillingField, text: string) => onSettingEdit(field, text).then(refused(field));
 
   useEffect(() => {
     invoke("tracker.projectSettings", { id: project.id }).then(
@@ -106,7 +107,7 @@ export function ProjectSettingsForm({ project, onColor, onSettingEdit, onSave, o
                 dir="auto"
                 placeholder={placeholder}
                 defaultValue={settings[field]}
-                onInput={(event) => edit(field, event.currentTarget.value)}
+                onInput={(event) => void edit(field, event.currentTarget.value)}
               />
             ) : (
               <input
@@ -117,13 +118,14 @@ export function ProjectSettingsForm({ project, onColor, onSettingEdit, onSave, o
                 dir={kind === "number" ? undefined : "auto"}
                 placeholder={placeholder}
                 defaultValue={settings[field]}
-                onInput={(event) => edit(field, event.currentTarget.value)}
+                onInput={(event) => void edit(field, event.currentTarget.value)}
               />
             )}
             {refusals[field] && <FieldMessage text={refusals[field]} />}
           </label>
         ))}
       </div>
+      <BillingFields projectId={project.id} edit={edit} refusals={refusals} />
       <div class="ps-footer">
         <button type="button" class="pp-button pp-red" onClick={onDelete}>
           Delete

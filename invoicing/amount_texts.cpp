@@ -18,9 +18,9 @@ std::optional<std::string> vatLine(const BillingSettings& billing, double vat) {
         case VatMode::Standard:
             return "VAT (" + numberText(billing.vatRate) + "%): " + amountIn(vat, billing.currency);
         case VatMode::Exempt:
-            return billing.vatExemptReason.empty() ? "VAT exempt" : "VAT exempt: " + billing.vatExemptReason;
+            return "VAT (exempt): " + amountIn(0, billing.currency);
         case VatMode::ReverseCharge:
-            return "Reverse charge: VAT to be accounted for by the recipient";
+            return "VAT (reverse charge): " + amountIn(0, billing.currency);
         case VatMode::None:
             break;
     }

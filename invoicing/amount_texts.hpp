@@ -16,8 +16,9 @@ namespace brindle {
 // A deducted deposit: "-$500.00", "-€500.00".
 [[nodiscard]] std::string deductedIn(double amount, std::string_view currency);
 
-// The VAT line of an invoice billed with `billing`: "VAT (19%): 165.54 EUR", "VAT exempt: <reason>",
-// "Reverse charge: VAT to be accounted for by the recipient"; nothing without VAT.
+// The VAT line of an invoice billed with `billing`, a caption and an amount: "VAT (19%): €165.54",
+// "VAT (exempt): €0.00", "VAT (reverse charge): €0.00"; nothing without VAT. The reason and the parties' VAT IDs
+// are printed on the invoice itself.
 [[nodiscard]] std::optional<std::string> vatLine(const BillingSettings& billing, double vat);
 
 }  // namespace brindle

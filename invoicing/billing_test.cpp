@@ -188,7 +188,7 @@ TEST_F(BillingStore, ReverseChargeWithoutTheClientsVatIdIsRefused) {
     const Json view = manager.createView(kEuMarch);
     EXPECT_EQ(view["canGenerate"], false);
     EXPECT_EQ(view["billingRefusal"], "Reverse charge needs the client's VAT ID: enter it in the project settings.");
-    EXPECT_EQ(view["summary"]["vat"], "Reverse charge: VAT to be accounted for by the recipient");
+    EXPECT_EQ(view["summary"]["vat"], "VAT (reverse charge): €0.00");
     const auto refused = generate(kEuMarch);
     ASSERT_TRUE(refused);
     EXPECT_FALSE(refused->filePath);

@@ -167,7 +167,7 @@ function SummarySection({ summary }: { summary: InvoiceSummary }) {
 }
 
 /**
- * The VAT line ("VAT (19%): €165.54", "Reverse charge: VAT to be accounted for by the recipient") as a figure
+ * The VAT line ("VAT (19%): €165.54", "VAT (reverse charge): €0.00") as a figure
  * of its own: what comes before its first ": " is the caption, the rest the value.
  */
 function VatFigure({ line }: { line: string }) {

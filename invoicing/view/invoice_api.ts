@@ -29,7 +29,7 @@ export type InvoiceSummary = {
   note: string | null;
   /** Only for a project with billing settings: its currency's code ("EUR"). */
   currency?: string;
-  /** Only for a project with billing settings: "VAT (19%): €165.54", "VAT exempt: …", or null without VAT. */
+  /** Only for a project with billing settings: "VAT (19%): €165.54", "VAT (exempt): €0.00", or null without VAT. */
   vat?: string | null;
 };
 

@@ -5,6 +5,7 @@
 #include "invoicing/csv_export.hpp"
 #include "invoicing/invoice_history.hpp"
 #include "invoicing/invoice_manager.hpp"
+#include "invoicing/invoice_reprint.hpp"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,80 @@ TEST_F(BillingStore, StandardVatIsChargedOnTheNetAndStoredWithWhatWasPrinted) {
     EXPECT_EQ(details["vat"], "VAT (19%): €165.54");
     EXPECT_EQ(details["dueDate"], "4/14/2025");
     EXPECT_EQ(HistoryRows(manager.invoices(), model.projects()).rows(0, 1)[0]["amount"], "€1,036.79");
+}
+
+// Saving an issued invoice again writes the very file it first wrote, although the clock moved on; nothing is
+// issued or stored. An invoice with billing settings keeps all it printed, so neither a changed client, header
+// block or entry nor its deleted project alters the copy. An older record keeps only its numbers and is drawn
+// from its project, so without that project there is no copy.
+TEST_F(BillingStore, SavingAnInvoiceAgainWritesTheFirstFileWithoutIssuingOrStoring) {
+    const struct {
+        const char* name;
+        std::string projects;
+        std::string entries;
+        InvoicePeriod period;
+        bool changeSources;  // the client moves, the header block changes, an entry is described anew
+        bool deleteProject;
+        std::optional<std::string> refusal;
+    } cases[] = {
+        {"billing settings, sources changed and project deleted",
+         euProject(R"("currency":"EUR","invoiceLanguage":"de-DE","vatMode":"standard","vatRate":19)"),
+         quarterHours("eu", 5), kEuMarch, true, true, std::nullopt},
+        {"without billing settings, project kept", std::string(kOldProjects), std::string(kOldEntries),
+         {"p", "2025-03-01", "2025-03-31"}, false, false, std::nullopt},
+        {"without billing settings, project deleted", std::string(kOldProjects), std::string(kOldEntries),
+         {"p", "2025-03-01", "2025-03-31"}, false, true, std::string(kReprintNeedsProject)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.saveCalls.clear();
+        dialogs.messages.clear();
+        files.files.clear();
+        clock.set(localMoment(2025, 3, 31, 12, 0));
+        load(c.projects, c.entries);
+        store.set(keys::headerBlock, R"("Ana Lima\nPorto")");
+        manager.open();
+        const auto first = generate(c.period);
+        ASSERT_TRUE(first && first->filePath) << (first ? first->error : "no answer");
+        const std::string firstFile = files.files.at("/home/ana/invoice.pdf");
+        const std::string invoicesBefore = stored(keys::invoices);
+        const std::string issuedBefore = stored(keys::issuedNumbers);
+        const std::string number(InvoiceRecord(manager.invoices().back()).invoiceNumber());
+
+        std::string projects = c.projects;
+        std::string entries = c.entries;
+        if (c.changeSources) {
+            projects.replace(projects.find("clientAddress") + 16, 3, "New");
+            entries.insert(entries.find('{') + 1, R"("description":"Later",)");
+            store.set(keys::headerBlock, R"("Someone Else")");
+        }
+        if (c.deleteProject) projects = "[]";
+        store.set(keys::projects, projects);
+        store.set(keys::timeEntries, entries);
+        model.load();
+        manager.open();
+        clock.set(localMoment(2025, 4, 1, 9, 0));
+
+        dialogs.saveAnswers.push_back(std::optional<std::string>("/home/ana/again.pdf"));
+        std::optional<GenerateOutcome> again;
+        manager.savePdfAgain(InvoiceRecord(manager.invoices().back()).id(), manager.invoices().size() - 1,
+                             [&](GenerateOutcome o) { again = std::move(o); });
+        ASSERT_TRUE(again.has_value());
+        EXPECT_EQ(stored(keys::invoices), invoicesBefore);
+        EXPECT_EQ(stored(keys::issuedNumbers), issuedBefore);
+        if (c.refusal) {
+            EXPECT_EQ(again->error, *c.refusal);
+            EXPECT_EQ(dialogs.saveCalls.size(), 1u) << "no save dialog for a refused copy";
+            EXPECT_EQ(dialogs.messages.back(), "Error saving invoice PDF: " + *c.refusal);
+            EXPECT_FALSE(files.files.contains("/home/ana/again.pdf"));
+            continue;
+        }
+        ASSERT_EQ(again->filePath, "/home/ana/again.pdf") << again->error;
+        ASSERT_EQ(dialogs.saveCalls.size(), 2u);
+        EXPECT_EQ(dialogs.saveCalls[1].proposedName, number + ".pdf");
+        EXPECT_EQ(dialogs.messages.back(), "Invoice PDF saved again!\nSaved to: /home/ana/again.pdf");
+        EXPECT_TRUE(files.files.at("/home/ana/again.pdf") == firstFile) << "the copy differs from the first file";
+    }
 }
 
 // The deposit comes off after the VAT, which is charged on the whole net; amounts in each currency's minor unit.

@@ -3,6 +3,8 @@
 
 #include "core/billing.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +36,8 @@ struct InvoiceDocumentData {
     BillingSettings billing{};
     double vatAmount = 0;  // in the currency's minor unit; 0 unless billing.vatMode is Standard
     SellerDetails seller{};
+    // The moment the invoice was issued, which the PDF gives as its creation date; none: the moment it is drawn.
+    std::optional<std::int64_t> createdMs;
 };
 
 struct HeaderBlockParts {

@@ -3,11 +3,14 @@
 #include "core/issued_numbers.hpp"
 #include "core/records.hpp"
 #include "invoicing/create_invoice_view.hpp"
+#include "invoicing/invoice_reprint.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace brindle {
 
@@ -192,7 +195,11 @@ void InvoiceManager::generate(const InvoicePeriod& period, std::function<void(Ge
             .billing = current.billing,
             .vatAmount = current.totals.vat,
             .seller = sellerDetails(),
+            .createdMs = issuedAtMs(invoice["id"].get<std::string>()),
         };
+        if (hasBillingFields(*current.project)) {
+            for (auto& [name, value] : printedMembers(data).items()) invoice[name] = std::move(value);
+        }
         auto issue = [this, number = data.invoiceNumber] { return recordIssued(number); };
         writer_.generatePDF(
             data,
@@ -218,6 +225,45 @@ void InvoiceManager::generate(const InvoicePeriod& period, std::function<void(Ge
             std::move(issue));
     } catch (const std::exception& failure) {
         fail(failure.what());
+    }
+}
+
+void InvoiceManager::savePdfAgain(std::string_view id, std::optional<std::size_t> position,
+                                  std::function<void(GenerateOutcome)> done) {
+    if (generating_) return done({std::nullopt, "An invoice is being generated already"});
+    const Json* invoice = invoiceAt(id, position);
+    if (!invoice) return done({std::nullopt, "This invoice no longer exists"});
+    const auto fail = [this](const std::string& error) {
+        console_.error("Error saving invoice PDF: " + error);
+        dialogs_.message("Error saving invoice PDF: " + error);
+    };
+    try {
+        const InvoiceRecord record(*invoice);
+        const RecordPtr project = findProject(model_.projects(), record.projectId());
+        const auto ids = record.timeEntryIds();
+        std::vector<const Record*> entries;
+        for (const RecordPtr& entry : model_.timeEntries()) {
+            if (std::ranges::find(ids, TimeEntryRecord(*entry).id()) != ids.end()) entries.push_back(entry.get());
+        }
+        auto data = reprintData(*invoice, {project ? &project->json() : nullptr, entries, headerBlock(),
+                                           sellerDetails()});
+        if (!data) {
+            fail(data.error());
+            return done({std::nullopt, data.error()});
+        }
+        writer_.generatePDF(*data, [this, fail, done = std::move(done)](OperationResult result) {
+            if (!result.success) {
+                const std::string error = result.error.value_or("Unknown error");
+                fail(error);
+                return done({std::nullopt, error});
+            }
+            const std::string path = result.filePath.value_or("");
+            dialogs_.message("Invoice PDF saved again!\nSaved to: " + path);
+            done({path, {}});
+        });
+    } catch (const std::exception& failure) {
+        fail(failure.what());
+        done({std::nullopt, failure.what()});
     }
 }
 

@@ -79,6 +79,12 @@ public:
     void generate(const InvoicePeriod& period, std::function<void(GenerateOutcome)> done);
     [[nodiscard]] bool generating() const { return generating_; }
 
+    // "Save PDF Again": the one invoice `invoiceAt` finds is drawn as it was first printed (see
+    // invoicing/invoice_reprint.hpp) and saved where the user chooses, as "<number>.pdf". No number is issued and
+    // no record changes. The user is shown the outcome in a message box.
+    void savePdfAgain(std::string_view id, std::optional<std::size_t> position,
+                      std::function<void(GenerateOutcome)> done);
+
     // Each changes the one invoice `invoiceAt` finds, or nothing. An "ignored" invoice stays so, and the user is
     // told which invoice bills its time, while another invoice that is not "ignored" lists any of its entries.
     void onInvoiceStatusChange(std::string_view id, std::string_view status,

@@ -120,6 +120,14 @@ void addHistoryMethods(MethodTable& methods, InvoiceManager& manager) {
     });
     addHistoryChange(methods, "invoice.delete", manager, kept,
                      [&manager](const RowRef& row) { manager.onInvoiceDelete(row.id, row.index); });
+    methods.add("invoice.savePdfAgain", [&manager](const Json& params, Reply reply) {
+        const auto row = rowRefOf(params);
+        if (!row) return reply(std::unexpected(row.error()));
+        manager.savePdfAgain(row->id, row->index, [reply = std::move(reply)](GenerateOutcome outcome) {
+            if (!outcome.filePath) return reply(Json{{"success", false}, {"error", outcome.error}});
+            reply(Json{{"success", true}, {"filePath", *outcome.filePath}});
+        });
+    });
     methods.add("invoice.setHeaderBlock", [&manager](const Json& params, Reply reply) {
         auto text = Params(params).string("text");
         if (!text) return reply(std::unexpected(text.error()));

@@ -19,7 +19,7 @@ void InvoicePdfWriter::generatePDF(const InvoiceDocumentData& data, std::functio
     console_.log("Logo base64 length: " + (logo ? std::to_string(logo->size()) : std::string("null")));
     console_.log("Logo base64 preview: " + (logo ? logo->substr(0, 50) + "..." : std::string("null")));
     if (!logo || logo->empty())
-        return drawAndSave(InvoiceDocument(data, std::nullopt), data.invoiceNumber, std::move(done),
+        return drawAndSave(InvoiceDocument(data, std::nullopt), data, std::move(done),
                            std::move(beforeWrite));
 
     auto prepared = std::make_shared<PreparedLogo>();
@@ -29,11 +29,11 @@ void InvoicePdfWriter::generatePDF(const InvoiceDocumentData& data, std::functio
             if (prepared->leftOut) {
                 console_.warn("Logo left out of the invoice: " + std::string(pngFaultText(*prepared->leftOut)));
             }
-            drawAndSave(InvoiceDocument(data, *prepared), data.invoiceNumber, std::move(done), std::move(beforeWrite));
+            drawAndSave(InvoiceDocument(data, *prepared), data, std::move(done), std::move(beforeWrite));
         });
 }
 
-void InvoicePdfWriter::drawAndSave(const InvoiceDocument& document, const std::string& invoiceNumber,
+void InvoicePdfWriter::drawAndSave(const InvoiceDocument& document, const InvoiceDocumentData& data,
                                    std::function<void(OperationResult)> done, BeforeWrite beforeWrite) {
     const auto fail = [this](std::function<void(OperationResult)>& report, const std::string& failure) {
         console_.error("Error generating PDF: " + failure);
@@ -42,7 +42,7 @@ void InvoicePdfWriter::drawAndSave(const InvoiceDocument& document, const std::s
     // Drawing may run from a worker's answer on the toolkit's loop, which no exception may reach.
     auto bytes = [&]() -> decltype(document.toPdf(0)) {
         try {
-            return document.toPdf(clock_.nowMs());
+            return document.toPdf(data.createdMs.value_or(clock_.nowMs()));
         } catch (const std::exception& failure) {
             return std::unexpected(std::string(failure.what()));
         }
@@ -50,7 +50,7 @@ void InvoicePdfWriter::drawAndSave(const InvoiceDocument& document, const std::s
     if (!bytes) return fail(done, bytes.error());
 
     SaveDialogOptions options;
-    options.proposedName = invoiceNumber + ".pdf";
+    options.proposedName = data.invoiceNumber + ".pdf";
     options.filters = {{"PDF Files", {"pdf"}}};
     options.rememberedPath = lastSavedPath_;
     dialogs_.save(std::move(options), [this, fail, bytes = std::move(*bytes), done = std::move(done),

@@ -33,7 +33,7 @@ public:
                      BeforeWrite beforeWrite = {});
 
 private:
-    void drawAndSave(const InvoiceDocument& document, const std::string& invoiceNumber,
+    void drawAndSave(const InvoiceDocument& document, const InvoiceDocumentData& data,
                      std::function<void(OperationResult)> done, BeforeWrite beforeWrite);
 
     LogoStore& logos_;

@@ -64,6 +64,7 @@ PermissionSet mainCapability() {
                 "invoice.details",
                 "invoice.advanceStatus",
                 "invoice.delete",
+                "invoice.savePdfAgain",
                 "invoice.setHeaderBlock",
                 "invoice.sellerDetails",
                 "invoice.setSellerDetails",

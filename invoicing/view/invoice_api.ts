@@ -61,6 +61,9 @@ export type CreateView = {
  */
 export type GenerateOutcome = { success: true; filePath: string; today: string } | { success: false; error: string };
 
+/** The outcome of "Save PDF Again"; the native side has shown its message box already. */
+export type SavedAgain = { success: true; filePath: string } | { success: false; error: string };
+
 /** The badge colours of a status; "other" for a stored text that is none of the four. */
 export type StatusTone = "unsent" | "sent" | "paid" | "ignored" | "other";
 

@@ -22,6 +22,7 @@ type Props = {
  */
 export function InvoiceDetailsRow({ id, index, number, known = null, onDetails, onDelete }: Props) {
   const [details, setDetails] = useState<InvoiceDetails | null>(known);
+  const [saving, setSaving] = useState(false);
 
   useEffect(() => {
     invoke("invoice.details", { id, index }).then(
@@ -32,6 +33,13 @@ export function InvoiceDetailsRow({ id, index, number, known = null, onDetails, 
       (error: string) => console.error("invoice.details failed:", error),
     );
   }, [id, index]);
+
+  const saveAgain = () => {
+    setSaving(true);
+    invoke("invoice.savePdfAgain", { id, index })
+      .catch((error: string) => console.error("invoice.savePdfAgain failed:", error))
+      .finally(() => setSaving(false));
+  };
 
   if (details === null) return null;
   return (
@@ -56,6 +64,9 @@ export function InvoiceDetailsRow({ id, index, number, known = null, onDetails, 
           </DetailsGroup>
           {details.project !== null && <ProjectGroup project={details.project} />}
           <div class="ih-details-actions">
+            <button type="button" class="ih-save-again" disabled={saving} onClick={saveAgain}>
+              Save PDF Again
+            </button>
             <button type="button" class="ih-delete" onClick={onDelete}>
               <TrashIcon class="ih-button-icon" />
               Delete Invoice

@@ -10,6 +10,7 @@ import type {
   LogoState,
   ManagerOpened,
   PeriodRow,
+  SavedAgain,
   SellerDetails,
 } from "./invoice_api";
 
@@ -33,6 +34,8 @@ declare module "../../core/view/methods" {
     /** One step of the status cycle; the view answered holds the rows of the range given. */
     "invoice.advanceStatus": { params: HistoryRowRef & Partial<RowRange>; reply: HistoryView };
     "invoice.delete": { params: HistoryRowRef & Partial<RowRange>; reply: HistoryView };
+    /** Writes the invoice's PDF again as it was first printed, where the user chooses; nothing is stored. */
+    "invoice.savePdfAgain": { params: HistoryRowRef; reply: SavedAgain };
     /** Stored at once, and backed up. */
     "invoice.setHeaderBlock": { params: { text: string }; reply: Empty };
     "invoice.sellerDetails": { params: Empty; reply: SellerDetails };

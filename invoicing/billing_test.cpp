@@ -142,7 +142,8 @@ TEST_F(BillingStore, StandardVatIsChargedOnTheNetAndStoredWithWhatWasPrinted) {
               R"("invoiceLanguage":"de-DE","vatMode":"standard","vatRate":19,"net":871.25,"vat":165.54,)"
               R"("paymentTermsDays":14,"clientName":"Kunde GmbH","clientAddress":"Weg 1\nBerlin",)"
               R"("clientVatId":"DE123456789","headerBlock":"Ana Lima\nPorto","sellerVatId":"PT123456789",)"
-              R"("sellerTaxNumber":"123/456","vatExemptReason":""})");
+              R"("sellerTaxNumber":"123/456","vatExemptReason":"","projectName":"Berlin",)"
+              R"("lineItems":[{"description":"Professional services","hours":10.25,"rate":85,"amount":871.25}]})");
 
     const Json details = invoiceDetails(manager.invoices().back(), model.projects());
     EXPECT_EQ(details["total"], "€1,036.79");

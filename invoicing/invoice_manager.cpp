@@ -198,7 +198,8 @@ void InvoiceManager::generate(const InvoicePeriod& period, std::function<void(Ge
             .createdMs = issuedAtMs(invoice["id"].get<std::string>()),
         };
         if (hasBillingFields(*current.project)) {
-            for (auto& [name, value] : printedMembers(data).items()) invoice[name] = std::move(value);
+            const Json printed = printedMembers(data);
+            for (const auto& [name, value] : printed.items()) invoice[name] = value;
         }
         auto issue = [this, number = data.invoiceNumber] { return recordIssued(number); };
         writer_.generatePDF(

@@ -115,6 +115,21 @@ TEST_F(InvoiceMethodsTest, GenerationAnswersWithThePathAndANewToday) {
               Json::parse(R"({"success":false,"error":"This project and period cannot be invoiced"})"));
 }
 
+TEST_F(InvoiceMethodsTest, SavingAPdfAgainAnswersWithThePathAndNamesOneInvoice) {
+    dialogs.saveAnswers.push_back(std::optional<std::string>("/home/ana/INV-202503-001.pdf"));
+    ASSERT_TRUE(call("invoice.generate", period).value()["success"]);
+    const Json id = InvoiceRecord(manager.invoices().at(0)).id();
+    dialogs.saveAnswers = {std::optional<std::string>("/home/ana/copy.pdf"), std::optional<std::string>{}};
+    EXPECT_EQ(call("invoice.savePdfAgain", {{"id", id}, {"index", 0}}).value(),
+              Json::parse(R"({"success":true,"filePath":"/home/ana/copy.pdf"})"));
+    EXPECT_EQ(call("invoice.savePdfAgain", {{"id", id}}).value(),
+              Json::parse(R"({"success":false,"error":"User cancelled save dialog"})"));
+    EXPECT_EQ(call("invoice.savePdfAgain", {{"id", "gone"}}).value(),
+              Json::parse(R"({"success":false,"error":"This invoice no longer exists"})"));
+    EXPECT_FALSE(call("invoice.savePdfAgain", Json::object()));
+    EXPECT_EQ(manager.invoices().size(), 1u);
+}
+
 TEST_F(InvoiceMethodsTest, TheHistoryChangesOneInvoiceAtATimeAndTheHeaderBlockIsStoredAsTyped) {
     store.set(keys::invoices, R"([{"id":"1","projectId":"p","invoiceNumber":"INV-202502-001","status":"ignored",)"
                               R"("timeEntryIds":["0"]},{"id":"2","projectId":"p","invoiceNumber":"INV-202502-002",)"

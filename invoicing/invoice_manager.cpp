@@ -5,10 +5,11 @@
 #include "invoicing/create_invoice_view.hpp"
 #include "invoicing/invoice_reprint.hpp"
 
-#include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <memory>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -241,13 +242,14 @@ void InvoiceManager::savePdfAgain(std::string_view id, std::optional<std::size_t
     try {
         const InvoiceRecord record(*invoice);
         const RecordPtr project = findProject(model_.projects(), record.projectId());
-        const auto ids = record.timeEntryIds();
+        const auto listed = record.timeEntryIds();
+        const std::unordered_set<std::string_view> ids(listed.begin(), listed.end());
         std::vector<const Record*> entries;
         for (const RecordPtr& entry : model_.timeEntries()) {
-            if (std::ranges::find(ids, TimeEntryRecord(*entry).id()) != ids.end()) entries.push_back(entry.get());
+            if (ids.contains(TimeEntryRecord(*entry).id())) entries.push_back(entry.get());
         }
-        auto data = reprintData(*invoice, {project ? &project->json() : nullptr, entries, headerBlock(),
-                                           sellerDetails()});
+        auto data =
+            reprintData(*invoice, {project ? &project->json() : nullptr, entries, headerBlock(), sellerDetails()});
         if (!data) {
             fail(data.error());
             return done({std::nullopt, data.error()});

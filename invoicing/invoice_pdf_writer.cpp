@@ -19,8 +19,7 @@ void InvoicePdfWriter::generatePDF(const InvoiceDocumentData& data, std::functio
     console_.log("Logo base64 length: " + (logo ? std::to_string(logo->size()) : std::string("null")));
     console_.log("Logo base64 preview: " + (logo ? logo->substr(0, 50) + "..." : std::string("null")));
     if (!logo || logo->empty())
-        return drawAndSave(InvoiceDocument(data, std::nullopt), data, std::move(done),
-                           std::move(beforeWrite));
+        return drawAndSave(InvoiceDocument(data, std::nullopt), data, std::move(done), std::move(beforeWrite));
 
     auto prepared = std::make_shared<PreparedLogo>();
     background_.run(

@@ -46,10 +46,8 @@ std::optional<std::int64_t> issuedAtMs(std::string_view invoiceId) {
 Json printedMembers(const InvoiceDocumentData& data) {
     Json items = Json::array();
     for (const LineItem& item : data.lineItems) {
-        items.push_back({{"description", item.description},
-                         {"hours", item.hours},
-                         {"rate", item.rate},
-                         {"amount", item.amount}});
+        items.push_back(
+            {{"description", item.description}, {"hours", item.hours}, {"rate", item.rate}, {"amount", item.amount}});
     }
     return {{"projectName", data.projectName}, {"lineItems", std::move(items)}};
 }
@@ -61,9 +59,8 @@ std::expected<InvoiceDocumentData, std::string> reprintData(const Json& invoice,
     const InvoiceRecord record(invoice);
     std::optional<ProjectRecord> project;
     if (today.project) project.emplace(*today.project);
-    const auto fromProject = [&](std::optional<std::string_view> value) {
-        return std::string(value.value_or(""));
-    };
+    // Only a record that keeps all it printed lacks its project here, and it keeps its client too.
+    const auto fromProject = [&](auto member) { return project ? std::string(member(*project).value_or("")) : ""; };
     if (!projectName) projectName = std::string(project->name());
     if (!lineItems) lineItems = buildLineItems(*today.project, today.entries, record.subtotal().value_or(0));
     const bool sellerStored = invoice.contains("sellerVatId") || invoice.contains("sellerTaxNumber");
@@ -74,10 +71,12 @@ std::expected<InvoiceDocumentData, std::string> reprintData(const Json& invoice,
         .periodStart = std::string(record.periodStart()),
         .periodEnd = std::string(record.periodEnd()),
         .projectName = std::move(*projectName),
-        .clientName = storedText(invoice, "clientName")
-                          .value_or(project ? fromProject(project->clientName()) : std::string()),
-        .clientAddress = storedText(invoice, "clientAddress")
-                             .value_or(project ? fromProject(project->clientAddress()) : std::string()),
+        .clientName = storedText(invoice, "clientName").value_or(fromProject([](const ProjectRecord& p) {
+            return p.clientName();
+        })),
+        .clientAddress = storedText(invoice, "clientAddress").value_or(fromProject([](const ProjectRecord& p) {
+            return p.clientAddress();
+        })),
         .headerBlock = storedText(invoice, "headerBlock").value_or(today.headerBlock),
         .lineItems = std::move(*lineItems),
         .subtotal = record.subtotal().value_or(0),

@@ -27,7 +27,7 @@ namespace brindle {
 
 // Today's sources for what an older record does not keep.
 struct ReprintSources {
-    const Json* project = nullptr;  // null when the project was deleted
+    const Json* project = nullptr;           // null when the project was deleted
     std::span<const Record* const> entries;  // the invoice's time entries that still exist, in stored order
     std::string headerBlock;
     SellerDetails seller;

@@ -1,7 +1,7 @@
 #include "invoicing/amount_texts.hpp"
 
 #include "core/json_text.hpp"
-#include "invoicing/invoice_formats.hpp"
+#include "core/money_format.hpp"
 
 namespace brindle {
 

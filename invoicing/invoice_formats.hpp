@@ -1,24 +1,17 @@
 #pragma once
-// Amounts, dates, hour counts and percentages as an invoice in one of the invoice languages writes them.
-// US English in US dollars keeps the forms of core/money.hpp and formatInvoiceDate to the byte ("$1234.50",
-// "-$500.00", "03/07/25"); every other language or currency is written by ICU for the language's region:
-// "1.036,79 €" in German euros, "¥1,037" in US English yen, "KWD 1.500" with the dinar's three decimals. A
-// language that is not an invoice language reads as US English, as the labels do; a currency that is not three
-// letters reads as US dollars. Nothing here reads the process locale.
+// Dates, hour counts and percentages as an invoice in one of the invoice languages writes them, and its amounts
+// through core/money_format.hpp. US English keeps the forms of core/money.hpp and formatInvoiceDate to the byte
+// ("1.5", "03/07/25"); every other language is written by ICU for the language's region. A language that is not
+// an invoice language reads as US English, as the labels do. Nothing here reads the process locale.
 //
-// ICU's formatters are made once per language and currency and kept for the life of the process; any thread
-// may call these.
+// ICU's formatters are made once per language and kept for the life of the process; any thread may call these.
+
+#include "core/money_format.hpp"
 
 #include <string>
 #include <string_view>
 
 namespace brindle {
-
-// The amount with its currency, rounded to the currency's decimals, exact halves away from zero.
-[[nodiscard]] std::string amountText(double amount, std::string_view currency, std::string_view language);
-
-// An amount taken off, such as a deposit: "-$500.00", "-500,00 €".
-[[nodiscard]] std::string deductionText(double amount, std::string_view currency, std::string_view language);
 
 // A Day text (YYYY-MM-DD) as a numeric date with the full year: "17.12.2026", "17/12/2026"; US English keeps
 // "12/17/26". A text that is no real date is returned as it is.

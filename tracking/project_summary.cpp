@@ -1,6 +1,8 @@
 #include "tracking/project_summary.hpp"
 
+#include "core/billing.hpp"
 #include "core/money.hpp"
+#include "core/money_format.hpp"
 #include "core/records.hpp"
 #include "core/text_limits.hpp"
 #include "tracking/week.hpp"
@@ -281,13 +283,16 @@ ProjectSummary::ProjectSummary(const Json& project, std::span<const ProjectEntry
     const double totalHours = static_cast<double>(entries.size()) * kHoursPerEntry;
     const std::string total = formatDuration(totalHours);
     const double rate = owner.rate().value_or(0);
-    const double deposit = usableDeposit(owner.deposit());
+    // The project's amounts are all in its own currency, the deposit in whole units of it: yen have no cents.
+    const std::string currency = billingOf(project).currency;
+    const double deposit = usableDeposit(owner.deposit(), currencyMinorDigits(currency));
+    const auto money = [&currency](double amount) { return formatMoney(amount, currency); };
     Json charge;
     Json breakdown;
     if (rate > 0) {
-        charge = formatDollars(chargeOf(totalHours, rate, deposit));
+        charge = money(chargeOf(totalHours, rate, deposit));
         if (deposit > 0) {
-            breakdown = "(" + total + " × " + formatDollars(rate) + "/hr - " + formatDollars(deposit) + " deposit)";
+            breakdown = "(" + total + " × " + money(rate) + "/hr - " + money(deposit) + " deposit)";
         }
     }
     head_ = {{"title", shownText(owner.name(), kShortTextCharacters) + " - Project Summary"},

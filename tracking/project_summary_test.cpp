@@ -249,6 +249,20 @@ TEST(ProjectSummaryView, HeaderFootAndChargeLines) {
         EXPECT_EQ(shown["breakdown"], c.breakdown) << c.project;
     }
 
+    // Each project's amounts are in its own currency; a yen deposit is deducted in whole yen, as it is shown.
+    const Case inCurrencies[] = {
+        {R"({"id":"p","rate":75,"deposit":500,"currency":"EUR"})", "-€350.00", "(2h × €75.00/hr - €500.00 deposit)"},
+        {R"({"id":"p","rate":1234.5,"currency":"EUR"})", "€2,469.00", nullptr},
+        {R"({"id":"p","rate":7500,"deposit":100.5,"currency":"JPY"})", "¥14,899", "(2h × ¥7,500/hr - ¥101 deposit)"},
+        {R"({"id":"p","rate":75,"deposit":500,"currency":"USD"})", "-$350.00", "(2h × $75.00/hr - $500.00 deposit)"},
+        {R"({"id":"p","rate":75,"deposit":500,"currency":"XYZ"})", "-$350.00", "(2h × $75.00/hr - $500.00 deposit)"},
+    };
+    for (const auto& c : inCurrencies) {
+        const Json shown = view(c.project, 8);
+        EXPECT_EQ(shown["charge"], c.charge) << c.project;
+        EXPECT_EQ(shown["breakdown"], c.breakdown) << c.project;
+    }
+
     const Json empty = view(R"({"id":"p","name":"Idle","rate":75})", 0);
     EXPECT_EQ(empty["total"], "Total: 0m (0 entries)");
     EXPECT_TRUE(empty["rows"].empty());

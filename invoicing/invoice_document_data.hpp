@@ -37,7 +37,7 @@ struct InvoiceDocumentData {
     double vatAmount = 0;  // in the currency's minor unit; 0 unless billing.vatMode is Standard
     SellerDetails seller{};
     // The moment the invoice was issued, which the PDF gives as its creation date; none: the moment it is drawn.
-    std::optional<std::int64_t> createdMs;
+    std::optional<std::int64_t> createdMs{};
 };
 
 struct HeaderBlockParts {

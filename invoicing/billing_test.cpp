@@ -300,5 +300,25 @@ TEST_F(BillingStore, TheInvoicesCsvGainsBillingColumnsOnlyWithABillingInvoice) {
               "P-1,Web,Acme,,,,,1.00,8500,8500,0,9350,unsent,JPY,8500,10,850,en-GB\r\n");
 }
 
+// An entry is priced in its invoice's currency, else in its project's; the column comes only with billing settings
+// (a store without them keeps its columns, as testdata/without_billing.txt holds).
+TEST_F(BillingStore, TheTimeEntriesCsvGainsACurrencyColumnOnlyWithBilling) {
+    load(R"([{"id":"p","name":"Web","color":"blue","rate":87.35},)"
+         R"({"id":"q","name":"Ops","color":"red","rate":40,"currency":"EUR"}])",
+         R"([{"id":"a","projectId":"p","day":"2025-03-03","timeSlot":36},)"
+         R"({"id":"b","projectId":"p","day":"2025-03-03","timeSlot":37},)"
+         R"({"id":"d","projectId":"q","day":"2025-03-04","timeSlot":40},)"
+         R"({"id":"x","projectId":"gone","day":"2025-03-05","timeSlot":0}])",
+         R"([{"id":"1","projectId":"p","invoiceNumber":"P-1","hours":0.25,"rate":8500,"subtotal":2125,)"
+         R"("deposit":0,"total":2125,"status":"sent","currency":"JPY","timeEntryIds":["b"]}])");
+    EXPECT_EQ(timeEntriesCsv(model.projects(), model.timeEntries(), manager.invoices()),
+              "\xEF\xBB\xBF"
+              "Date,Start,End,Hours,Project,Description,Invoice,Rate,Amount,Currency\r\n"
+              "2025-03-03,09:00,09:15,0.25,Web,,,87.35,21.84,USD\r\n"
+              "2025-03-03,09:15,09:30,0.25,Web,,P-1,8500,2125,JPY\r\n"
+              "2025-03-04,10:00,10:15,0.25,Ops,,,40.00,10.00,EUR\r\n"
+              "2025-03-05,00:00,00:15,0.25,,,,,,\r\n");
+}
+
 }  // namespace
 }  // namespace brindle

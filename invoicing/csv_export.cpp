@@ -111,16 +111,25 @@ std::string timeEntriesCsv(const RecordList& projects, const RecordList& entries
     std::unordered_map<const Json*, std::string> projectCells;
     std::unordered_map<const Json*, std::string> invoiceCells;
     std::map<std::pair<double, int>, std::string> rateCells;
-    std::unordered_map<const Json*, int> digitCells;
+    struct Currency {
+        std::string code;
+        int digits = 2;
+    };
+    std::unordered_map<const Json*, Currency> currencyCells;
     const auto cached = [](auto& cache, const auto& key, const auto& make) -> const auto& {
         auto [cell, made] = cache.try_emplace(key);
         if (made) make(cell->second);
         return cell->second;
     };
 
+    // Entries of projects and invoices that never set billing settings keep the columns they always had.
+    const bool currencyColumn = std::ranges::any_of(projects, [](const auto& p) { return hasBillingFields(p->json()); }) ||
+                                std::ranges::any_of(invoiceList(invoices), hasBillingFields);
+
     std::string out(kCsvByteOrderMark);
     out.reserve(out.size() + 100 * (rows.size() + 1));
     appendHeader(out, {"Date", "Start", "End", "Hours", "Project", "Description", "Invoice", "Rate", "Amount"});
+    if (currencyColumn) out += ",Currency";
     out += kEndOfRow;
     for (const auto& row : rows) {
         appendCsvText(out, row.day);
@@ -142,22 +151,31 @@ std::string timeEntriesCsv(const RecordList& projects, const RecordList& entries
                           [&](std::string& cell) { appendCsvText(cell, InvoiceRecord(*row.invoice).invoiceNumber()); });
         }
         out += ',';
-        std::optional<double> rate = row.invoice ? InvoiceRecord(*row.invoice).rate() : std::nullopt;
-        if (!rate && row.project) rate = ProjectRecord(*row.project).rate();
-        if (rate && *rate != 0) {
-            // An entry is billed in its invoice's currency, else in its project's.
-            const Json* billedBy = row.invoice ? row.invoice : row.project;
-            const int digits =
-                billedBy ? cached(digitCells, billedBy,
-                                  [&](int& cell) { cell = currencyMinorDigits(billingOf(*billedBy).currency); })
-                         : 2;
-            out += cached(rateCells, std::pair(*rate, digits), [&](std::string& cell) {
-                appendNumber(cell, *rate, digits);
+        const std::optional<double> invoiceRate = row.invoice ? InvoiceRecord(*row.invoice).rate() : std::nullopt;
+        const double rate = invoiceRate ? *invoiceRate
+                            : row.project ? ProjectRecord(*row.project).rate().value_or(0)
+                                          : 0;
+        // An entry is billed in its invoice's currency, else in its project's.
+        const Json* billedBy = row.invoice ? row.invoice : row.project;
+        const Currency* currency =
+            billedBy ? &cached(currencyCells, billedBy, [&](Currency& cell) {
+                cell.code = billingOf(*billedBy).currency;
+                cell.digits = currencyMinorDigits(cell.code);
+            })
+                     : nullptr;
+        if (rate != 0) {
+            const int digits = currency ? currency->digits : 2;
+            out += cached(rateCells, std::pair(rate, digits), [&](std::string& cell) {
+                appendNumber(cell, rate, digits);
                 cell += ',';
-                appendNumber(cell, entryAmount(*rate, digits), digits);
+                appendNumber(cell, entryAmount(rate, digits), digits);
             });
         } else {
             out += ',';
+        }
+        if (currencyColumn) {
+            out += ',';
+            if (currency) appendCsvText(out, currency->code);
         }
         out += kEndOfRow;
     }

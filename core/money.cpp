@@ -72,7 +72,7 @@ double roundToCents(double x) {
     return roundToMinorUnits(x, 2);
 }
 
-std::string amountText(double amount, int digits) {
+std::string decimalText(double amount, int digits) {
     double rounded = roundToMinorUnits(amount, digits);
     if (rounded == 0) rounded = 0;  // "-0.00" is not an amount anyone owes
     // The rounded double lies far within half a minor unit of its decimal value, so `digits` decimals print
@@ -81,7 +81,7 @@ std::string amountText(double amount, int digits) {
 }
 
 std::string centsText(double dollars) {
-    return amountText(dollars, 2);
+    return decimalText(dollars, 2);
 }
 
 std::string moneyText(double dollars) {

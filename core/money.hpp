@@ -19,7 +19,7 @@ namespace brindle {
 
 // The value rounded to `digits` decimals, written with exactly that many and a full stop, no grouping:
 // "1234.50" for 2, "1235" for 0. A value that rounds to zero is written unsigned.
-[[nodiscard]] std::string amountText(double amount, int digits);
+[[nodiscard]] std::string decimalText(double amount, int digits);
 
 // The value rounded to cents with exactly two decimals and a full stop, no grouping: "1234.50", "-200.00".
 // A value that rounds to zero is written unsigned.

@@ -212,7 +212,7 @@ TEST(RoundToMinorUnits, RoundsToTheCurrencysDecimals) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(roundToMinorUnits(c.input, c.digits), c.rounded) << c.input << " to " << c.digits;
-        EXPECT_EQ(amountText(c.input, c.digits), c.text) << c.input << " to " << c.digits;
+        EXPECT_EQ(decimalText(c.input, c.digits), c.text) << c.input << " to " << c.digits;
     }
     EXPECT_EQ(usableDeposit(500.5, 0), 501);
     EXPECT_EQ(usableDeposit(12.3456, 3), 12.346);

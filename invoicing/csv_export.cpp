@@ -20,7 +20,7 @@ constexpr std::string_view kEndOfRow = "\r\n";
 
 // With the currency's decimals, cents unless told: what a spreadsheet reads as the same amount the application shows.
 void appendNumber(std::string& out, std::optional<double> value, int digits = 2) {
-    if (value) out += amountText(*value, digits);
+    if (value) out += decimalText(*value, digits);
 }
 
 void appendHeader(std::string& out, std::initializer_list<std::string_view> names) {
@@ -123,8 +123,9 @@ std::string timeEntriesCsv(const RecordList& projects, const RecordList& entries
     };
 
     // Entries of projects and invoices that never set billing settings keep the columns they always had.
-    const bool currencyColumn = std::ranges::any_of(projects, [](const auto& p) { return hasBillingFields(p->json()); }) ||
-                                std::ranges::any_of(invoiceList(invoices), hasBillingFields);
+    const bool currencyColumn =
+        std::ranges::any_of(projects, [](const auto& p) { return hasBillingFields(p->json()); }) ||
+        std::ranges::any_of(invoiceList(invoices), hasBillingFields);
 
     std::string out(kCsvByteOrderMark);
     out.reserve(out.size() + 100 * (rows.size() + 1));
@@ -152,17 +153,17 @@ std::string timeEntriesCsv(const RecordList& projects, const RecordList& entries
         }
         out += ',';
         const std::optional<double> invoiceRate = row.invoice ? InvoiceRecord(*row.invoice).rate() : std::nullopt;
-        const double rate = invoiceRate ? *invoiceRate
+        const double rate = invoiceRate   ? *invoiceRate
                             : row.project ? ProjectRecord(*row.project).rate().value_or(0)
                                           : 0;
         // An entry is billed in its invoice's currency, else in its project's.
         const Json* billedBy = row.invoice ? row.invoice : row.project;
-        const Currency* currency =
-            billedBy ? &cached(currencyCells, billedBy, [&](Currency& cell) {
-                cell.code = billingOf(*billedBy).currency;
-                cell.digits = currencyMinorDigits(cell.code);
-            })
-                     : nullptr;
+        const Currency* currency = billedBy ? &cached(currencyCells, billedBy,
+                                                      [&](Currency& cell) {
+                                                          cell.code = billingOf(*billedBy).currency;
+                                                          cell.digits = currencyMinorDigits(cell.code);
+                                                      })
+                                            : nullptr;
         if (rate != 0) {
             const int digits = currency ? currency->digits : 2;
             out += cached(rateCells, std::pair(rate, digits), [&](std::string& cell) {

@@ -1,3 +1,4 @@
+#include "core/backup_file.hpp"
 #include "core/json_text.hpp"
 #include "core/records.hpp"
 #include "core/testing/fakes.hpp"
@@ -76,20 +77,38 @@ constexpr std::string_view kOldInvoices =
     R"("dueDate":"2025-03-30","periodStart":"2025-02-01","periodEnd":"2025-02-28","hours":0.25,"rate":40,)"
     R"("subtotal":10,"deposit":0,"total":10,"status":"ignored","timeEntryIds":["d"]}])";
 
+// What the old projects show and store when March's invoice of "Web" is made, as testdata/without_billing.txt has it.
+std::string producedForMarch(BillingStore& s) {
+    const InvoicePeriod march{"p", "2025-03-01", "2025-03-31"};
+    const Json before = s.manager.createView(march);
+    const auto outcome = s.generate(march);
+    if (!outcome || !outcome->filePath) return "no invoice: " + (outcome ? outcome->error : "no answer");
+    const Json& invoices = s.manager.invoices();
+    std::string actual = "create view\n" + toJsonText(before) + "\n";
+    actual += "stored invoices\n" + s.stored(keys::invoices) + "\n";
+    actual += "history\n" + toJsonText(HistoryRows(invoices, s.model.projects()).view(0, 10)) + "\n";
+    actual += "details\n" + toJsonText(invoiceDetails(invoices.back(), s.model.projects())) + "\n";
+    actual += "invoices csv\n" + invoicesCsv(s.model.projects(), invoices) + "\n";
+    actual += "time entries csv\n" + timeEntriesCsv(s.model.projects(), s.model.timeEntries(), invoices) + "\n";
+    return actual;
+}
+
 TEST_F(BillingStore, AProjectWithoutBillingSettingsProducesWhatItDidBefore) {
     load(kOldProjects, kOldEntries, kOldInvoices);
-    const InvoicePeriod march{"p", "2025-03-01", "2025-03-31"};
-    const Json before = manager.createView(march);
-    const auto outcome = generate(march);
-    ASSERT_TRUE(outcome && outcome->filePath) << (outcome ? outcome->error : "no answer");
-    const Json& invoices = manager.invoices();
-    std::string actual = "create view\n" + toJsonText(before) + "\n";
-    actual += "stored invoices\n" + stored(keys::invoices) + "\n";
-    actual += "history\n" + toJsonText(HistoryRows(invoices, model.projects()).view(0, 10)) + "\n";
-    actual += "details\n" + toJsonText(invoiceDetails(invoices.back(), model.projects())) + "\n";
-    actual += "invoices csv\n" + invoicesCsv(model.projects(), invoices) + "\n";
-    actual += "time entries csv\n" + timeEntriesCsv(model.projects(), model.timeEntries(), invoices) + "\n";
-    EXPECT_EQ(actual, testdata("without_billing.txt"));
+    EXPECT_EQ(producedForMarch(*this), testdata("without_billing.txt"));
+}
+
+// testdata/backup_before_billing.json holds the same store as a backup file of the time: restored, it is kept
+// whole (a backup written from it is the same file) and bills as it did.
+TEST_F(BillingStore, ABackupFromBeforeBillingSettingsRestoresToTheSameOutput) {
+    const std::string file = testdata("backup_before_billing.json");
+    const auto entries = readBackupFile(file);
+    ASSERT_TRUE(entries);
+    for (const auto& [key, value] : *entries) store.set(key, value);
+    model.load();
+    manager.open();
+    EXPECT_EQ(backupFileText(backupSnapshot(store.entries)), file);
+    EXPECT_EQ(producedForMarch(*this), testdata("without_billing.txt"));
 }
 
 // 41 quarter-hours of "eu" on 3 March 2025: 10.25 h at 85.00 EUR.

@@ -38,11 +38,12 @@ CurrencyCode utf16Code(std::string_view code) {
     return text;
 }
 
-std::string englishName(const CurrencyCode& code) {
+// The currency's name or symbol as English writes it.
+std::string englishName(const CurrencyCode& code, UCurrNameStyle style) {
     UErrorCode status = U_ZERO_ERROR;
     UBool isChoiceFormat = false;
     int32_t length = 0;
-    const UChar* name = ucurr_getName(code.data(), "en", UCURR_LONG_NAME, &isChoiceFormat, &length, &status);
+    const UChar* name = ucurr_getName(code.data(), "en", style, &isChoiceFormat, &length, &status);
     if (U_FAILURE(status) || name == nullptr) return {};
     std::string utf8(static_cast<std::size_t>(length) * 3, '\0');
     int32_t written = 0;
@@ -61,7 +62,7 @@ std::vector<CurrencyChoice> readCurrencyChoices() {
     if (U_FAILURE(status)) return choices;
     while (const char* code = uenum_next(codes, nullptr, &status)) {
         if (U_FAILURE(status)) break;
-        choices.push_back({code, englishName(utf16Code(code))});
+        choices.push_back({code, englishName(utf16Code(code), UCURR_LONG_NAME)});
     }
     uenum_close(codes);
     std::ranges::sort(choices, {}, &CurrencyChoice::code);
@@ -105,6 +106,12 @@ int currencyMinorDigits(std::string_view code) {
     UErrorCode status = U_ZERO_ERROR;
     const int32_t digits = ucurr_getDefaultFractionDigits(utf16Code(code).data(), &status);
     return U_FAILURE(status) ? 2 : static_cast<int>(digits);
+}
+
+std::string currencySymbol(std::string_view code) {
+    if (!isCurrencyCode(code)) return "$";
+    std::string symbol = englishName(utf16Code(code), UCURR_SYMBOL_NAME);
+    return symbol.empty() ? std::string(code) : symbol;
 }
 
 std::string_view vatModeText(VatMode mode) {

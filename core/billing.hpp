@@ -36,6 +36,10 @@ inline constexpr int kMostPaymentTermsDays = 365;
 // The decimals of the currency's minor unit: 0 for JPY, 2 for EUR and USD, 3 for KWD; 2 for a code that is none.
 [[nodiscard]] int currencyMinorDigits(std::string_view code);
 
+// The symbol an English label writes the currency with: "$" for USD and for a code that is none, "€", "¥", "£";
+// a currency with no symbol of its own is written by its code, "KWD".
+[[nodiscard]] std::string currencySymbol(std::string_view code);
+
 struct CurrencyChoice {
     std::string code;
     std::string name;  // in English: "Euro", "Japanese Yen"

@@ -12,13 +12,16 @@ TEST(Currencies, MinorDigitsAndCodesComeFromIcu) {
         const char* code;
         bool known;
         int digits;
+        const char* symbol;
     } cases[] = {
-        {"JPY", true, 0},  {"EUR", true, 2}, {"USD", true, 2},   {"KWD", true, 3},  {"CHF", true, 2}, {"XYZ", false, 2},
-        {"eur", false, 2}, {"EU", false, 2}, {"EURO", false, 2}, {"DEM", false, 2}, {"", false, 2},
+        {"JPY", true, 0, "¥"},   {"EUR", true, 2, "€"},   {"USD", true, 2, "$"},  {"KWD", true, 3, "KWD"},
+        {"CHF", true, 2, "CHF"}, {"GBP", true, 2, "£"},   {"XYZ", false, 2, "$"}, {"eur", false, 2, "$"},
+        {"EU", false, 2, "$"},   {"EURO", false, 2, "$"}, {"DEM", false, 2, "$"}, {"", false, 2, "$"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(isCurrencyCode(c.code), c.known) << c.code;
         EXPECT_EQ(currencyMinorDigits(c.code), c.digits) << c.code;
+        EXPECT_EQ(currencySymbol(c.code), c.symbol) << c.code;
     }
     const auto& choices = currencyChoices();
     EXPECT_TRUE(std::ranges::is_sorted(choices, {}, &CurrencyChoice::code));

@@ -289,6 +289,7 @@ Json billingFormView(const Json& project) {
     Json view = Json::object();
     for (const auto field : kBillingFields) view[std::string(field)] = billingFieldText(project, field);
     const BillingSettings billing = billingOf(project);
+    view["currencySymbol"] = currencySymbol(billing.currency);
     const auto warning = vatIdWarning(billing.clientVatId);
     view["clientVatIdWarning"] = warning ? Json(*warning) : Json();
     const auto refusal = billingRefusal(billing);

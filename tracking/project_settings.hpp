@@ -57,8 +57,9 @@ inline constexpr std::string_view kPaymentTermsRefusal = "Payment terms must be 
 [[nodiscard]] Json settingsFormView(const Json& project);
 
 // The billing part of the settings form: {currency, invoiceLanguage, vatMode, vatRate, vatExemptReason, clientVatId,
-// paymentTermsDays} as texts, empty when not set, then `clientVatIdWarning` and `notice` (what stops an invoice with
-// these settings), each null when there is none.
+// paymentTermsDays} as texts, empty when not set, then `currencySymbol` (what the form's amount labels write the
+// currency the project bills in with), `clientVatIdWarning` and `notice` (what stops an invoice with these
+// settings), the last two null when there is none.
 [[nodiscard]] Json billingFormView(const Json& project);
 
 // A warning for a client VAT ID that does not look like one of its country (its first two letters); it never stops

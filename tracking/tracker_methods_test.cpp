@@ -170,9 +170,11 @@ TEST_F(TrackerMethodsTest, TheSettingsFormStoresEachTypedFieldAndRenamesOnlyOnSa
 // part shows them back with what stops an invoice.
 TEST_F(TrackerMethodsTest, BillingFieldsAreStoredAsCheckedAndShownWithTheirNotice) {
     call("tracker.open");
-    EXPECT_EQ(*call("tracker.projectBilling", {{"id", "1"}}),
-              Json::parse(R"({"currency":"","invoiceLanguage":"","vatMode":"","vatRate":"","vatExemptReason":"",)"
-                          R"("clientVatId":"","paymentTermsDays":"","clientVatIdWarning":null,"notice":null})"));
+    EXPECT_EQ(
+        *call("tracker.projectBilling", {{"id", "1"}}),
+        Json::parse(
+            R"({"currency":"","invoiceLanguage":"","vatMode":"","vatRate":"","vatExemptReason":"",)"
+            R"("clientVatId":"","paymentTermsDays":"","currencySymbol":"$","clientVatIdWarning":null,"notice":null})"));
     const std::tuple<const char*, const char*> typed[] = {
         {"currency", " eur "}, {"vatMode", "reverseCharge"}, {"vatRate", "19.5"}, {"paymentTermsDays", "14"}};
     for (const auto& [field, text] : typed) {
@@ -187,6 +189,7 @@ TEST_F(TrackerMethodsTest, BillingFieldsAreStoredAsCheckedAndShownWithTheirNotic
         << *stored(keys::projects);
     const Json billing = *call("tracker.projectBilling", {{"id", "1"}});
     EXPECT_EQ(billing["currency"], "EUR");
+    EXPECT_EQ(billing["currencySymbol"], "€");
     EXPECT_EQ(billing["vatRate"], "19.5");
     EXPECT_EQ(billing["paymentTermsDays"], "14");
     EXPECT_EQ(billing["notice"], "Reverse charge needs the client's VAT ID: enter it in the project settings.");

@@ -18,7 +18,6 @@ const storedProject = (app) => JSON.parse(app.stored("timeTracker_projects"))[0]
 const field = (name) => `.project-settings [data-field="${name}"]`;
 const texts = (app, selector) =>
   app.exec(`return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent.trim())`, selector);
-const messagesShown = (app) => texts(app, ".project-settings .field-message");
 const generateDisabled = (app) => app.exec(`return document.querySelector(".ci-generate").disabled`);
 
 // Waits until the stored project satisfies `check`, as every keystroke's call lands.
@@ -30,14 +29,16 @@ async function storedSettles(app, check) {
   }
 }
 
-// Waits until the form's messages are exactly `expected`, as each change's checks are read back.
-async function messagesSettle(app, expected) {
+// Waits until the texts of `selector` are exactly `expected`, as each change's checks are read back.
+async function textsSettle(app, selector, expected) {
   for (const end = Date.now() + 10000; ; await sleep(50)) {
-    const shown = await messagesShown(app);
+    const shown = await texts(app, selector);
     if (JSON.stringify(shown) === JSON.stringify(expected)) return;
     if (Date.now() > end) assert.deepEqual(shown, expected);
   }
 }
+const messagesSettle = (app, expected) => textsSettle(app, ".project-settings .field-message", expected);
+const amountLabels = `.ps-setting:has(${["rate", "deposit"].map((name) => `[data-field="${name}"]`).join(", ")}) .ps-label`;
 
 // A real click on a list's choice, which the driver turns into the choice a user makes.
 async function choose(app, name, value) {
@@ -102,6 +103,7 @@ await withApp({}, async (app) => {
     ),
     "the currency list offers EUR — Euro",
   );
+  assert.deepEqual(await texts(app, amountLabels), ["Hourly Rate ($)", "Deposit Paid ($)"]);
 
   await app.type(field("rate"), "80");
   await app.type(field("clientName"), "Bäckerei Müller GmbH");
@@ -113,6 +115,7 @@ await withApp({}, async (app) => {
   await app.type(field("currency"), "\uE003");
   await messagesSettle(app, []);
   await storedSettles(app, (project) => project.currency === "EUR");
+  await textsSettle(app, amountLabels, ["Hourly Rate (€)", "Deposit Paid (€)"]);
 
   await choose(app, "invoiceLanguage", "de-DE");
   // Reverse charge without the client's VAT ID: the form says what would stop the invoice.

@@ -1,18 +1,25 @@
 import type { ComponentChildren } from "preact";
-import { useEffect, useRef, useState } from "preact/hooks";
-import { invoke } from "../../core/view/channel";
+import { useState } from "preact/hooks";
 import { FieldMessage } from "./field_message";
 import type { BillingField, BillingSettings, CurrencyChoice } from "./tracker_api";
 
+/** What the core makes of the billing fields as they stand; only the core knows these. */
+export type BillingChecks = Pick<BillingSettings, "currencySymbol" | "clientVatIdWarning" | "notice">;
+
 type Props = {
   projectId: string;
-  /** Stores a field's text as typed; resolves once the field shows what the core made of it. */
-  edit: (field: BillingField, text: string) => Promise<void>;
+  /** The fields as they were when the form opened: each then keeps its own text. */
+  billing: BillingSettings;
+  currencies: CurrencyChoice[];
+  checks: BillingChecks;
+  /** Stores a field's text as typed. */
+  edit: (field: BillingField, text: string) => void;
   refusals: Partial<Record<BillingField, string>>;
 };
 
 type Choice = { value: string; label: string };
 type ListField = Extract<BillingField, "invoiceLanguage" | "vatMode">;
+type TextField = Exclude<BillingField, ListField | "currency">;
 
 const languages: Choice[] = [
   { value: "en-US", label: "English (US)" },
@@ -40,54 +47,40 @@ function currencyCode(text: string, currencies: CurrencyChoice[]) {
   return currencies.find((currency) => currencyLabel(currency) === text)?.code ?? text;
 }
 
-type Loaded = { billing: BillingSettings; currencies: CurrencyChoice[] };
-
 /**
  * The billing part of a project's settings form. Like the invoice settings above it, each field keeps its own
- * text and stores every keystroke; the client VAT ID's warning and what stops an invoice are read again after
- * each change, as only the core knows them.
+ * text and stores every keystroke; the client VAT ID's warning and what stops an invoice come from the core.
  */
-export function BillingFields({ projectId, edit, refusals }: Props) {
-  const [loaded, setLoaded] = useState<Loaded | null>(null);
+export function BillingFields({ projectId, billing, currencies, checks, edit, refusals }: Props) {
   // The two lists as chosen here; the VAT mode decides whether the rate or the exemption reason is asked for.
-  const [chosen, setChosen] = useState<Record<ListField, string>>({ invoiceLanguage: "", vatMode: "" });
-  const [checks, setChecks] = useState<Pick<BillingSettings, "clientVatIdWarning" | "notice">>({
-    clientVatIdWarning: null,
-    notice: null,
+  const [chosen, setChosen] = useState<Record<ListField, string>>({
+    invoiceLanguage: billing.invoiceLanguage,
+    vatMode: billing.vatMode,
   });
-  const rereads = useRef(0);
 
-  useEffect(() => {
-    Promise.all([invoke("tracker.projectBilling", { id: projectId }), invoke("tracker.currencies")]).then(
-      ([billing, currencies]) => {
-        if (billing === null) return;
-        setLoaded({ billing, currencies });
-        setChosen({ invoiceLanguage: billing.invoiceLanguage, vatMode: billing.vatMode });
-        setChecks(billing);
-      },
-      (error: string) => console.error("tracker.projectBilling failed:", error),
-    );
-  }, [projectId]);
-
-  if (loaded === null) return null;
-  const { billing, currencies } = loaded;
-
-  const store = (field: BillingField, text: string) =>
-    void edit(field, text).then(() => {
-      // Re-reads may overtake each other while the user types; only the newest one's checks are shown.
-      const serial = ++rereads.current;
-      invoke("tracker.projectBilling", { id: projectId }).then(
-        (now) => {
-          if (now !== null && serial === rereads.current) setChecks(now);
-        },
-        (error: string) => console.error("tracker.projectBilling failed:", error),
-      );
-    });
   const message = (field: BillingField) => refusals[field] && <FieldMessage text={refusals[field]} />;
   const choose = (field: ListField) => (value: string) => {
     setChosen((shown) => ({ ...shown, [field]: value }));
-    store(field, value);
+    edit(field, value);
   };
+  // A field's own refusal, else what the core notes about the value it took.
+  const text = (
+    field: TextField,
+    label: string,
+    kind: TextSettingProps["kind"],
+    placeholder?: string,
+    note?: string | null,
+  ) => (
+    <TextSetting
+      field={field}
+      label={label}
+      kind={kind}
+      placeholder={placeholder}
+      initial={billing[field]}
+      onInput={(typed) => edit(field, typed)}
+      message={message(field) ?? (note && <FieldMessage text={note} />)}
+    />
+  );
   const shownCurrency = currencies.find(({ code }) => code === billing.currency);
 
   return (
@@ -103,7 +96,7 @@ export function BillingFields({ projectId, edit, refusals }: Props) {
             list={`currencies-${projectId}`}
             placeholder="USD"
             defaultValue={shownCurrency ? currencyLabel(shownCurrency) : billing.currency}
-            onInput={(event) => store("currency", currencyCode(event.currentTarget.value, currencies))}
+            onInput={(event) => edit("currency", currencyCode(event.currentTarget.value, currencies))}
           />
           <datalist id={`currencies-${projectId}`}>
             {currencies.map((currency) => (
@@ -128,64 +121,44 @@ export function BillingFields({ projectId, edit, refusals }: Props) {
           onChoose={choose("vatMode")}
           message={message("vatMode")}
         />
-        {chosen.vatMode === "standard" && (
-          <label class="ps-setting">
-            <span class="ps-label">VAT Rate (%)</span>
-            <input
-              type="number"
-              step="0.01"
-              class="pp-input"
-              data-field="vatRate"
-              placeholder="19"
-              defaultValue={billing.vatRate}
-              onInput={(event) => store("vatRate", event.currentTarget.value)}
-            />
-            {message("vatRate")}
-          </label>
-        )}
-        {chosen.vatMode === "exempt" && (
-          <label class="ps-setting">
-            <span class="ps-label">Exemption Reason</span>
-            <input
-              type="text"
-              class="pp-input"
-              data-field="vatExemptReason"
-              dir="auto"
-              defaultValue={billing.vatExemptReason}
-              onInput={(event) => store("vatExemptReason", event.currentTarget.value)}
-            />
-            {message("vatExemptReason")}
-          </label>
-        )}
-        <label class="ps-setting">
-          <span class="ps-label">Client VAT ID</span>
-          <input
-            type="text"
-            class="pp-input"
-            data-field="clientVatId"
-            dir="auto"
-            placeholder="DE123456789"
-            defaultValue={billing.clientVatId}
-            onInput={(event) => store("clientVatId", event.currentTarget.value)}
-          />
-          {message("clientVatId") ?? (checks.clientVatIdWarning && <FieldMessage text={checks.clientVatIdWarning} />)}
-        </label>
-        <label class="ps-setting">
-          <span class="ps-label">Payment Terms (days)</span>
-          <input
-            type="number"
-            step="1"
-            class="pp-input"
-            data-field="paymentTermsDays"
-            placeholder="30"
-            defaultValue={billing.paymentTermsDays}
-            onInput={(event) => store("paymentTermsDays", event.currentTarget.value)}
-          />
-          {message("paymentTermsDays")}
-        </label>
+        {chosen.vatMode === "standard" && text("vatRate", "VAT Rate (%)", "percent", "19")}
+        {chosen.vatMode === "exempt" && text("vatExemptReason", "Exemption Reason", "text")}
+        {text("clientVatId", "Client VAT ID", "text", "DE123456789", checks.clientVatIdWarning)}
+        {text("paymentTermsDays", "Payment Terms (days)", "days", "30")}
         {checks.notice && <FieldMessage text={checks.notice} />}
       </div>
     </>
+  );
+}
+
+type TextSettingProps = {
+  field: TextField;
+  label: string;
+  /** Free text, a percentage with cents, or whole days. */
+  kind: "text" | "percent" | "days";
+  placeholder?: string | undefined;
+  initial: string;
+  onInput: (text: string) => void;
+  message: ComponentChildren;
+};
+
+/** A billing setting typed as text; numbers take the step the core accepts. */
+function TextSetting({ field, label, kind, placeholder, initial, onInput, message }: TextSettingProps) {
+  return (
+    <label class="ps-setting">
+      <span class="ps-label">{label}</span>
+      <input
+        type={kind === "text" ? "text" : "number"}
+        step={kind === "percent" ? "0.01" : kind === "days" ? "1" : undefined}
+        class="pp-input"
+        data-field={field}
+        dir={kind === "text" ? "auto" : undefined}
+        placeholder={placeholder}
+        defaultValue={initial}
+        onInput={(event) => onInput(event.currentTarget.value)}
+      />
+      {message}
+    </label>
   );
 }
 

@@ -1,9 +1,16 @@
-import { useEffect, useState } from "preact/hooks";
+import { useEffect, useRef, useState } from "preact/hooks";
 import { invoke } from "../../core/view/channel";
-import { BillingFields } from "./billing_fields";
+import { BillingFields, type BillingChecks } from "./billing_fields";
 import { FieldMessage } from "./field_message";
 import { projectColors, shadesOf } from "./project_colors";
-import type { BillingField, ProjectCard, ProjectSettings, SettingsField } from "./tracker_api";
+import type {
+  BillingField,
+  BillingSettings,
+  CurrencyChoice,
+  ProjectCard,
+  ProjectSettings,
+  SettingsField,
+} from "./tracker_api";
 
 type Props = {
   project: ProjectCard;
@@ -21,10 +28,12 @@ type FieldSpec = {
   label: string;
   placeholder: string;
   kind: "number" | "text" | "email" | "area";
+  /** An amount: its label names the currency the project bills in. */
+  money?: true;
 };
 
 const fields: FieldSpec[] = [
-  { field: "rate", label: "Hourly Rate ($)", placeholder: "75.00", kind: "number" },
+  { field: "rate", label: "Hourly Rate", placeholder: "75.00", kind: "number", money: true },
   { field: "clientName", label: "Client Name", placeholder: "Acme Corp", kind: "text" },
   { field: "clientAddress", label: "Client Address", placeholder: "123 Main St\nNew York, NY 10001", kind: "area" },
   { field: "clientEmail", label: "Client Email", placeholder: "billing@acmecorp.com", kind: "email" },
@@ -35,8 +44,10 @@ const fields: FieldSpec[] = [
     placeholder: "Software development work",
     kind: "area",
   },
-  { field: "deposit", label: "Deposit Paid ($)", placeholder: "500.00", kind: "number" },
+  { field: "deposit", label: "Deposit Paid", placeholder: "500.00", kind: "number", money: true },
 ];
+
+type Loaded = { settings: ProjectSettings; billing: BillingSettings; currencies: CurrencyChoice[] };
 
 /**
  * Name, colour and invoice settings of one project. Every field keeps its own text while the user types
@@ -44,26 +55,47 @@ const fields: FieldSpec[] = [
  * nothing); each keystroke of an invoice setting is stored at once, the name only on "Save".
  */
 export function ProjectSettingsForm({ project, onColor, onSettingEdit, onSave, onCancel, onDelete }: Props) {
-  const [settings, setSettings] = useState<ProjectSettings | null>(null);
+  const [loaded, setLoaded] = useState<Loaded | null>(null);
+  // What the core makes of the billing fields as they stand, read again after each change of one.
+  const [checks, setChecks] = useState<BillingChecks | null>(null);
+  const rereads = useRef(0);
   const [editedName, setEditedName] = useState(project.name);
   // The refusal of each field's last change, shown beside it until a change is taken.
   const [refusals, setRefusals] = useState<Partial<Record<SettingsField | BillingField | "name", string>>>({});
   const refused = (field: SettingsField | BillingField | "name") => (refusal: string | null) =>
     setRefusals((shown) => ({ ...shown, [field]: refusal ?? undefined }));
   const edit = (field: SettingsField | BillingField, text: string) => onSettingEdit(field, text).then(refused(field));
+  const editBilling = (field: BillingField, text: string) =>
+    void edit(field, text).then(() => {
+      // Re-reads may overtake each other while the user types; only the newest one's checks are shown.
+      const serial = ++rereads.current;
+      invoke("tracker.projectBilling", { id: project.id }).then(
+        (now) => {
+          if (now !== null && serial === rereads.current) setChecks(now);
+        },
+        (error: string) => console.error("tracker.projectBilling failed:", error),
+      );
+    });
 
   useEffect(() => {
-    invoke("tracker.projectSettings", { id: project.id }).then(
-      (loaded) => {
-        if (loaded === null) return;
-        setSettings(loaded);
-        setEditedName(loaded.name);
+    const id = project.id;
+    Promise.all([
+      invoke("tracker.projectSettings", { id }),
+      invoke("tracker.projectBilling", { id }),
+      invoke("tracker.currencies"),
+    ]).then(
+      ([settings, billing, currencies]) => {
+        if (settings === null || billing === null) return;
+        setLoaded({ settings, billing, currencies });
+        setChecks(billing);
+        setEditedName(settings.name);
       },
-      (error: string) => console.error("tracker.projectSettings failed:", error),
+      (error: string) => console.error("the project's settings could not be read:", error),
     );
   }, [project.id]);
 
-  if (settings === null) return null;
+  if (loaded === null || checks === null) return null;
+  const { settings } = loaded;
   return (
     <div class="project-settings">
       <label class="ps-field">
@@ -96,9 +128,9 @@ export function ProjectSettingsForm({ project, onColor, onSettingEdit, onSave, o
       </div>
       <h3 class="ps-section">Invoice Settings</h3>
       <div class="ps-invoice-fields">
-        {fields.map(({ field, label, placeholder, kind }) => (
+        {fields.map(({ field, label, placeholder, kind, money }) => (
           <label class="ps-setting" key={field}>
-            <span class="ps-label">{label}</span>
+            <span class="ps-label">{money ? `${label} (${checks.currencySymbol})` : label}</span>
             {kind === "area" ? (
               <textarea
                 class="pp-input ps-area"
@@ -125,7 +157,14 @@ export function ProjectSettingsForm({ project, onColor, onSettingEdit, onSave, o
           </label>
         ))}
       </div>
-      <BillingFields projectId={project.id} edit={edit} refusals={refusals} />
+      <BillingFields
+        projectId={project.id}
+        billing={loaded.billing}
+        currencies={loaded.currencies}
+        checks={checks}
+        edit={editBilling}
+        refusals={refusals}
+      />
       <div class="ps-footer">
         <button type="button" class="pp-button pp-red" onClick={onDelete}>
           Delete

@@ -55,12 +55,14 @@ export type BillingSettings = {
   vatExemptReason: string;
   clientVatId: string;
   paymentTermsDays: string;
+  /** How the form's amount labels write the currency the project bills in: "$", "€", "KWD". */
+  currencySymbol: string;
   /** The client VAT ID does not look like one of its country; it is stored all the same. */
   clientVatIdWarning: string | null;
   /** What stops an invoice with these settings, such as reverse charge without the client's VAT ID. */
   notice: string | null;
 };
-export type BillingField = Exclude<keyof BillingSettings, "clientVatIdWarning" | "notice">;
+export type BillingField = Exclude<keyof BillingSettings, "currencySymbol" | "clientVatIdWarning" | "notice">;
 export type SettingsField = Exclude<keyof ProjectSettings, "name">;
 
 /** A currency for the searchable list: its ISO 4217 code and English name. */

@@ -4,6 +4,7 @@ import { invoke } from "../../core/view/channel";
 import type { CreateView, InvoiceForm, InvoiceSummary, LineItemRow } from "./invoice_api";
 import { Alert, Panel, Section } from "./invoice_panels";
 import { PeriodEntriesTable } from "./period_entries_table";
+import { splitVatLine } from "./vat_line";
 
 type Props = {
   form: InvoiceForm;
@@ -171,9 +172,8 @@ function SummarySection({ summary }: { summary: InvoiceSummary }) {
  * of its own: what comes before its first ": " is the caption, the rest the value.
  */
 function VatFigure({ line }: { line: string }) {
-  const colon = line.indexOf(": ");
-  if (colon < 0) return <Figure label="VAT">{line}</Figure>;
-  return <Figure label={line.slice(0, colon)}>{line.slice(colon + 2)}</Figure>;
+  const { caption, amount } = splitVatLine(line);
+  return <Figure label={caption}>{amount}</Figure>;
 }
 
 type FigureProps = { label: string; tone?: InvoiceSummary["amountDueTone"]; children: ComponentChildren };

@@ -3,6 +3,7 @@ import { useEffect, useState } from "preact/hooks";
 import { TrashIcon } from "../../core/view/icons";
 import { invoke } from "../../core/view/channel";
 import type { InvoiceDetails, InvoiceProjectDetails } from "./invoice_api";
+import { splitVatLine } from "./vat_line";
 
 type Props = {
   id: string;
@@ -57,6 +58,7 @@ export function InvoiceDetailsRow({ id, index, number, known = null, onDetails, 
             <Entry label="Subtotal:">{details.subtotal}</Entry>
           </DetailsGroup>
           <DetailsGroup heading="Financial Summary">
+            {details.vat && <VatEntry line={details.vat} />}
             {details.deposit !== null && <Entry label="Deposit Applied:">{details.deposit}</Entry>}
             <Entry label="Total Amount:" class="ih-total">
               {details.total}
@@ -105,6 +107,11 @@ function DetailsGroup({ heading, class: className, children }: GroupProps) {
 }
 
 type EntryProps = { label: string; class?: string; children: string };
+
+function VatEntry({ line }: { line: string }) {
+  const { caption, amount } = splitVatLine(line);
+  return <Entry label={`${caption}:`}>{amount}</Entry>;
+}
 
 function Entry({ label, class: className, children }: EntryProps) {
   return (

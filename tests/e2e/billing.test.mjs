@@ -3,7 +3,7 @@
 // as they come and go), the seller's tax details on the invoice settings tab, the Create tab's amounts in
 // euros with the VAT line, Generate held back while the billing settings stop the invoice, and a German PDF.
 import { execFileSync } from "node:child_process";
-import { copyFileSync, existsSync } from "node:fs";
+import { copyFileSync, existsSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { withApp, assert, sleep, outputFolder } from "./harness.mjs";
 import { call } from "./native_calls.mjs";
@@ -83,7 +83,8 @@ async function paintedAt(app, selector, name) {
 await withApp({}, async (app) => {
   // The first save dialog asks where backups go; the second where the invoice goes.
   const pdfPath = join(app.home, "Documents", "rechnung.pdf");
-  app.scriptDialogs({ save: [join(app.home, "Documents", "backup.json"), pdfPath] });
+  const againPath = join(app.home, "Documents", "rechnung-again.pdf");
+  app.scriptDialogs({ save: [join(app.home, "Documents", "backup.json"), pdfPath, againPath] });
   await app.waitFor(".pp-card");
   await app.waitUntil(`return document.querySelector("main").getAttribute("aria-busy") === "false"`);
   await app.clickButton("Agree");
@@ -224,5 +225,25 @@ await withApp({}, async (app) => {
     assert.ok(pdfText.includes(shown), `the PDF shows ${shown}`);
   }
   execFileSync("pdftoppm", ["-png", "-r", "60", "-f", "1", "-l", "1", pdfPath, join(outputFolder, "billing-invoice")]);
+
+  // Saved again from its record after the client moved and the project was deleted: the same file, byte for byte.
+  const edit = { id: "1", field: "clientAddress", text: "Neue Straße 9\n20095 Hamburg" };
+  assert.ok((await call(app, "tracker.editProjectSetting", edit)).ok);
+  assert.ok((await call(app, "tracker.deleteProject", { id: "1" })).ok);
+  await app.clickButton("Invoice History");
+  await app.waitFor("tr.ih-row .ih-expand");
+  await app.click("tr.ih-row .ih-expand");
+  await app.waitFor(".ih-save-again");
+  const financialSummary = await app.exec(
+    `return [...document.querySelectorAll(".ih-entries:has(.ih-total) .ih-entry")]
+       .map((entry) => [...entry.children].map((part) => part.textContent).join(" "))`,
+  );
+  assert.deepEqual(financialSummary, ["VAT (19%): €22.80", "Total Amount: €142.80"]);
+  await paintedAt(app, ".ih-details", "billing-history-details");
+  await app.clickButton("Save PDF Again");
+  const first = readFileSync(pdfPath);
+  for (let i = 0; i < 200 && !(existsSync(againPath) && statSync(againPath).size >= first.length); i++) await sleep(50);
+  assert.ok(existsSync(againPath), "the PDF was saved again");
+  assert.ok(readFileSync(againPath).equals(first), "the PDF saved again is the first one byte for byte");
   console.log(`screenshots and the PDF in ${outputFolder}`);
 });

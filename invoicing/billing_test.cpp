@@ -7,6 +7,7 @@
 #include "invoicing/invoice_history.hpp"
 #include "invoicing/invoice_manager.hpp"
 #include "invoicing/invoice_reprint.hpp"
+#include "invoicing/testing/invoice_world.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +20,10 @@ namespace brindle {
 namespace {
 
 using testing::localMoment;
-using testing::ScopedTimeZone;
 
 // A store and an invoice manager over it, with a save dialog that always answers.
-struct BillingStore : ::testing::Test {
+struct BillingStore : ::testing::Test, testing::InvoiceWorld {
+    BillingStore() : InvoiceWorld("Europe/Berlin", {2025, 3, 31, 12, 0}) {}
     void load(std::string_view projects, std::string_view entries, std::string_view invoices = "[]") {
         store.set(keys::projects, projects);
         store.set(keys::timeEntries, entries);
@@ -37,19 +38,6 @@ struct BillingStore : ::testing::Test {
         return outcome;
     }
     std::string stored(std::string_view key) { return store.get(key).value().value_or(""); }
-
-    ScopedTimeZone zone{"Europe/Berlin"};
-    testing::MemoryStore store;
-    testing::RecordingBackupScheduler backup;
-    testing::RecordingConsole console;
-    testing::ScriptedDialogs dialogs;
-    testing::MemoryFiles files;
-    testing::FakeClock clock{localMoment(2025, 3, 31, 12, 0)};
-    testing::InlineBackground background;
-    AppModel model{store, backup, background, console};
-    LogoStore logos{store, dialogs, files, background, console};
-    InvoicePdfWriter writer{logos, dialogs, files, background, console, clock};
-    InvoiceManager manager{model, store, backup, writer, dialogs, clock, console};
 };
 
 std::string testdata(const std::string& name) {

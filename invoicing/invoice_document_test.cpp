@@ -38,6 +38,15 @@ InvoiceDocumentData sampleData() {
     return data;
 }
 
+// The sample with a header block and a deposit deducted: every part an ordinary invoice prints.
+InvoiceDocumentData ordinaryInvoice() {
+    auto data = sampleData();
+    data.headerBlock = "Brindle Design Studio\n48 Canal Street, Manchester M1 3HE";
+    data.deposit = 500;
+    data.total = 902.5;
+    return data;
+}
+
 std::string dataUrl(const std::vector<std::uint8_t>& bytes) {
     gchar* base64 = g_base64_encode(bytes.data(), bytes.size());
     std::string url = std::string("data:image/png;base64,") + base64;
@@ -310,11 +319,7 @@ std::vector<std::string> fontNames(const std::string& path) {
 }
 
 TEST(InvoicePdf, OrdinaryInvoiceIsASmallPdfWithStandardFontsAndTheTextsInOrder) {
-    auto data = sampleData();
-    data.headerBlock = "Brindle Design Studio\n48 Canal Street, Manchester M1 3HE";
-    data.deposit = 500;
-    data.total = 902.5;
-    const auto bytes = InvoiceDocument(data, std::nullopt).toPdf(kDrawnAt);
+    const auto bytes = InvoiceDocument(ordinaryInvoice(), std::nullopt).toPdf(kDrawnAt);
     ASSERT_TRUE(bytes.has_value());
     EXPECT_LT(bytes->size(), 8000u);
     const auto path = testing::writeTempFile(*bytes, "ordinary.pdf");
@@ -376,11 +381,7 @@ TEST(InvoicePdf, OrdinaryInvoiceIsASmallPdfWithStandardFontsAndTheTextsInOrder) 
 // settings keeps those bytes. The creation date is written in local time, so the zone is pinned.
 TEST(InvoicePdf, DefaultBillingGivesTheFixedFileByteForByte) {
     const testing::ScopedTimeZone utc("UTC");
-    auto data = sampleData();
-    data.headerBlock = "Brindle Design Studio\n48 Canal Street, Manchester M1 3HE";
-    data.deposit = 500;
-    data.total = 902.5;
-    const auto bytes = InvoiceDocument(data, std::nullopt).toPdf(kDrawnAt);
+    const auto bytes = InvoiceDocument(ordinaryInvoice(), std::nullopt).toPdf(kDrawnAt);
     ASSERT_TRUE(bytes.has_value());
     const std::string path = std::string(std::getenv("BRINDLE_SOURCE_DIR")) + "/invoicing/testdata/default_billing.pdf";
     if (std::getenv("BRINDLE_UPDATE_LAYOUTS")) {

@@ -5,6 +5,7 @@
 #include "core/records.hpp"
 #include "core/testing/fakes.hpp"
 #include "core/testing/memory_store.hpp"
+#include "invoicing/testing/invoice_world.hpp"
 #include "invoicing/testing/pdf_tools.hpp"
 #include "invoicing/testing/png_attacks.hpp"
 #include "invoicing/testing/png_maker.hpp"
@@ -22,8 +23,8 @@ using testing::ScopedTimeZone;
 
 // Project "p" bills $100 an hour with a $50 deposit; "n" lacks its client. Four quarter-hours of "p"
 // on 3 March 2025 (two of them "Design") and one of "n".
-struct InvoiceManagerTest : ::testing::Test {
-    InvoiceManagerTest() {
+struct InvoiceManagerTest : ::testing::Test, testing::InvoiceWorld {
+    InvoiceManagerTest() : InvoiceWorld("America/New_York", {2025, 3, 31, 23, 30}) {
         store.set(keys::projects,
                   R"([{"id":"p","name":"Web","color":"blue","rate":100,"clientName":"Acme","clientAddress":"1 Road",)"
                   R"("deposit":50,"invoicePrefix":"W-"},{"id":"n","name":"Notes","color":"green","rate":10}])");
@@ -56,19 +57,6 @@ struct InvoiceManagerTest : ::testing::Test {
         manager.onInvoiceDelete(InvoiceRecord(manager.invoices().at(position)).id(), position);
     }
     void deleteNewest() { deleteAt(manager.invoices().size() - 1); }
-
-    ScopedTimeZone zone{"America/New_York"};
-    testing::MemoryStore store;
-    testing::RecordingBackupScheduler backup;
-    testing::RecordingConsole console;
-    testing::ScriptedDialogs dialogs;
-    testing::MemoryFiles files;
-    testing::FakeClock clock{localMoment(2025, 3, 31, 23, 30)};
-    testing::InlineBackground background;
-    AppModel model{store, backup, background, console};
-    LogoStore logos{store, dialogs, files, background, console};
-    InvoicePdfWriter writer{logos, dialogs, files, background, console, clock};
-    InvoiceManager manager{model, store, backup, writer, dialogs, clock, console};
 };
 
 TEST_F(InvoiceManagerTest, TheCreateTabShowsEveryPanelOfAFirstInvoice) {

@@ -66,7 +66,7 @@ export function InvoiceDetailsRow({ id, index, number, known = null, onDetails, 
           </DetailsGroup>
           {details.project !== null && <ProjectGroup project={details.project} />}
           <div class="ih-details-actions">
-            <button type="button" class="ih-save-again" disabled={saving} onClick={saveAgain}>
+            <button type="button" class="button-outline" disabled={saving} onClick={saveAgain}>
               Save PDF Again
             </button>
             <button type="button" class="ih-delete" onClick={onDelete}>

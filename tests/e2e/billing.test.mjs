@@ -7,12 +7,8 @@ import { copyFileSync, existsSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { withApp, assert, sleep, outputFolder } from "./harness.mjs";
 import { call } from "./native_calls.mjs";
+import { chooseThisWeek } from "./this_week.mjs";
 
-const dayOf = (date) =>
-  `${date.getFullYear()}-${String(date.getMonth() + 1).padStart(2, "0")}-${String(date.getDate()).padStart(2, "0")}`;
-const today = new Date();
-const monday = new Date(today.getFullYear(), today.getMonth(), today.getDate() - ((today.getDay() + 6) % 7));
-const sunday = new Date(monday.getFullYear(), monday.getMonth(), monday.getDate() + 6);
 
 const storedProject = (app) => JSON.parse(app.stored("timeTracker_projects"))[0];
 const field = (name) => `.project-settings [data-field="${name}"]`;
@@ -53,25 +49,10 @@ async function openSettings(app) {
   await app.waitFor(field("currency"));
 }
 
-async function setFormField(app, selector, value) {
-  await app.exec(
-    `const field = document.querySelector(arguments[0]);
-     field.value = arguments[1];
-     field.dispatchEvent(new Event(field.tagName === "SELECT" ? "change" : "input", { bubbles: true }));`,
-    selector,
-    value,
-  );
-}
-
 async function openCreateTab(app) {
   await app.clickButton("Invoices");
   await app.waitFor("#invoice-project");
-  const id = await app.exec(
-    `return [...document.querySelectorAll("#invoice-project option")].find((o) => o.textContent === "Client Work A").value`,
-  );
-  await setFormField(app, "#invoice-project", id);
-  await setFormField(app, "#invoice-period-start", dayOf(monday));
-  await setFormField(app, "#invoice-period-end", dayOf(sunday));
+  await chooseThisWeek(app, "Client Work A");
   await app.waitUntil(`return document.querySelectorAll(".ci-table tbody tr").length === 1`);
 }
 
@@ -233,7 +214,7 @@ await withApp({}, async (app) => {
   await app.clickButton("Invoice History");
   await app.waitFor("tr.ih-row .ih-expand");
   await app.click("tr.ih-row .ih-expand");
-  await app.waitFor(".ih-save-again");
+  await app.waitFor(".ih-details-actions");
   const financialSummary = await app.exec(
     `return [...document.querySelectorAll(".ih-entries:has(.ih-total) .ih-entry")]
        .map((entry) => [...entry.children].map((part) => part.textContent).join(" "))`,

@@ -172,6 +172,17 @@ export class App {
     await this.request("POST", `/element/${await this.find(selector)}/value`, { text });
   }
 
+  /** A field as a user leaves it when no keys are typed: a choice made, a date picked. */
+  async setField(selector, value) {
+    await this.exec(
+      `const field = document.querySelector(arguments[0]);
+       field.value = arguments[1];
+       field.dispatchEvent(new Event(field.tagName === "SELECT" ? "change" : "input", { bubbles: true }));`,
+      selector,
+      value,
+    );
+  }
+
   /** Real pointer input: press on the first element, move through the others in order, release on the last. */
   async drag(selectors, { releaseAt } = {}) {
     const elements = [];

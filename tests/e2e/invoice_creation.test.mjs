@@ -7,35 +7,8 @@ import { copyFileSync, existsSync } from "node:fs";
 import { join } from "node:path";
 import { withApp, assert, sleep, outputFolder } from "./harness.mjs";
 import { call } from "./native_calls.mjs";
+import { chooseThisWeek, dayOf, monday, sunday, today } from "./this_week.mjs";
 
-
-// The Day of a date in this process's time zone, which the application shares.
-const dayOf = (date) =>
-  `${date.getFullYear()}-${String(date.getMonth() + 1).padStart(2, "0")}-${String(date.getDate()).padStart(2, "0")}`;
-const today = new Date();
-const monday = new Date(today.getFullYear(), today.getMonth(), today.getDate() - ((today.getDay() + 6) % 7));
-const sunday = new Date(monday.getFullYear(), monday.getMonth(), monday.getDate() + 6);
-
-// The form's fields as a user leaves them: a choice made, a date picked.
-async function setField(app, selector, value) {
-  await app.exec(
-    `const field = document.querySelector(arguments[0]);
-     field.value = arguments[1];
-     field.dispatchEvent(new Event(field.tagName === "SELECT" ? "change" : "input", { bubbles: true }));`,
-    selector,
-    value,
-  );
-}
-
-async function chooseWeek(app, projectLabel) {
-  const id = await app.exec(
-    `return [...document.querySelectorAll("#invoice-project option")].find((o) => o.textContent === arguments[0]).value`,
-    projectLabel,
-  );
-  await setField(app, "#invoice-project", id);
-  await setField(app, "#invoice-period-start", dayOf(monday));
-  await setField(app, "#invoice-period-end", dayOf(sunday));
-}
 
 const texts = (app, selector) =>
   app.exec(`return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent.trim())`, selector);
@@ -99,11 +72,11 @@ await withApp({}, async (app) => {
   assert.equal(await generateDisabled(app), true);
 
   // An incomplete project: the red note, the button stays disabled.
-  await chooseWeek(app, "Client Work B (Incomplete)");
+  await chooseThisWeek(app, "Client Work B (Incomplete)");
   await app.waitFor(".ci-note.is-warning");
   assert.equal(await generateDisabled(app), true);
 
-  await chooseWeek(app, "Client Work A");
+  await chooseThisWeek(app, "Client Work A");
   await app.waitUntil(`return document.querySelectorAll(".ci-table tbody tr").length === 2`);
   await shot(app, "ready");
   assert.deepEqual(await texts(app, ".ci-table tbody td"), ["Design", "1", "$80.00", "$80.00", "Review", "0.5", "$80.00", "$40.00"]);
@@ -144,7 +117,7 @@ await withApp({}, async (app) => {
   assert.equal(await app.exec(`return document.querySelector("#invoice-period-end").value`), dayOf(today));
 
   // The billed week: nothing left, the deposit noted.
-  await chooseWeek(app, "Client Work A");
+  await chooseThisWeek(app, "Client Work A");
   await app.waitFor(".im-alert.tone-yellow");
   await shot(app, "nothing-left");
   assert.deepEqual(await summary(app), ["0 (6 excluded)", "$80.00", "$0.00", "$0.00"]);
@@ -160,7 +133,7 @@ await withApp({}, async (app) => {
   const projectSummary = await call(app, "tracker.projectSummary", { id: "1" });
   assert.deepEqual([...new Set(projectSummary.result.rows.map((row) => row.status))], ["unsent"]);
   await showTab(app, "Invoices");
-  await chooseWeek(app, "Client Work A");
+  await chooseThisWeek(app, "Client Work A");
   await app.waitFor(".im-alert.tone-yellow");
   assert.deepEqual(await summary(app), ["0 (6 excluded)", "$80.00", "$0.00", "$0.00"]);
 
@@ -173,7 +146,7 @@ await withApp({}, async (app) => {
   await app.waitUntil(`return document.querySelector(".wc-project-cell").textContent === "Internal Project"`);
   await saveCells(app, [[2, 40]], "Planning");
   await showTab(app, "Invoices");
-  await chooseWeek(app, "Internal Project");
+  await chooseThisWeek(app, "Internal Project");
   await app.waitFor(".im-alert.tone-red");
   await shot(app, "refusal");
   assert.equal(

@@ -162,21 +162,13 @@ await withApp({}, async (app) => {
   // it, is timed to the frame after the summary showed the new total. The pointer rests on the field.
   await app.clickButton("Invoices");
   await app.waitFor("#invoice-project");
-  const setField = (selector, value) =>
-    app.exec(
-      `const field = document.querySelector(arguments[0]);
-       field.value = arguments[1];
-       field.dispatchEvent(new Event(field.tagName === "SELECT" ? "change" : "input", { bubbles: true }));`,
-      selector,
-      value,
-    );
   await app.request("POST", "/actions", {
     actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" },
                 actions: [await move("#invoice-period-end")] }],
   });
   await app.request("DELETE", "/actions");
-  await setField("#invoice-project", projects[0]);
-  await setField("#invoice-period-start", "2000-01-01");
+  await app.setField("#invoice-project", projects[0]);
+  await app.setField("#invoice-period-start", "2000-01-01");
   await app.waitFor(".ci-figure-value");
   const hoursShown = () => app.exec(`return document.querySelector(".ci-figure-value").textContent`);
   await app.exec(`
@@ -198,7 +190,7 @@ await withApp({}, async (app) => {
   const periodEnds = [daysBefore(1), daysBefore(6)];
   const totals = new Set();
   for (let i = 0; i < 40; i++) {
-    await setField("#invoice-period-end", periodEnds[i % 2]);
+    await app.setField("#invoice-period-end", periodEnds[i % 2]);
     await app.waitUntil("return window.__periodTimes.length === arguments[0]", 10000, i + 1);
     totals.add(await hoursShown());
   }

@@ -2,10 +2,12 @@
 
 #include "invoicing/invoice_document.hpp"
 #include "invoicing/testing/pdf_tools.hpp"
+#include "invoicing/testing/png_maker.hpp"
 #include "invoicing/testing/sample_invoice.hpp"
 
 #include "core/testing/fakes.hpp"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <lcms2.h>
 #include <libxml/parser.h>
@@ -36,7 +38,7 @@ std::string readFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(file), {}};
 }
 
-// An invoice with line items, a deposit, a header block and a client name that needs a fallback font.
+// An invoice with line items, a deposit, a header block, and a client name that needs a fallback font.
 InvoiceDocumentData invoiceData() {
     InvoiceDocumentData data = testing::sampleInvoice();
     data.headerBlock = "Brindle Design Studio\n48 Canal Street, Manchester M1 3HE";
@@ -51,8 +53,21 @@ InvoiceDocumentData invoiceData() {
     return data;
 }
 
+// A logo with transparency, which PDF/A allows only with an output intent.
+std::string logoWithAlpha() {
+    const auto png = testing::makePng({120, 60, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, testing::PngSpec::Pattern::Logo});
+    gchar* base64 = g_base64_encode(png.data(), png.size());
+    std::string url = std::string("data:image/png;base64,") + base64;
+    g_free(base64);
+    return url;
+}
+
+InvoiceDocument invoiceDocument() {
+    return InvoiceDocument(invoiceData(), logoWithAlpha());
+}
+
 std::vector<std::uint8_t> facturX(const std::string& xml, const std::string& title = "INV-202503-004") {
-    auto bytes = InvoiceDocument(invoiceData(), std::nullopt).toFacturX(kDrawnAt, xml, title);
+    auto bytes = invoiceDocument().toFacturX(kDrawnAt, xml, title);
     EXPECT_TRUE(bytes.has_value()) << bytes.error();
     return bytes.value_or(std::vector<std::uint8_t>{});
 }
@@ -291,8 +306,7 @@ std::string rendered(const std::vector<std::uint8_t>& pdf, const std::string& na
 
 TEST(FacturX, PageRendersExactlyAsThePlainInvoice) {
     const std::string fontconfig = helveticaAsLiberationSans();
-    const InvoiceDocument document(invoiceData(), std::nullopt);
-    const auto plain = document.toPdf(kDrawnAt);
+    const auto plain = invoiceDocument().toPdf(kDrawnAt);
     ASSERT_TRUE(plain.has_value()) << plain.error();
     const auto plainPage = rendered(*plain, "plain", fontconfig);
     const auto eInvoicePage = rendered(facturX(sampleXml()), "einvoice", fontconfig);

@@ -3,7 +3,7 @@
 // WinAnsiEncoding has, and embedded Unicode TrueType fonts for the rest, found by what they cover
 // and loaded only when a text needs them. Characters that no readable font has are drawn as "?".
 // A document that must carry every font it uses draws the WinAnsi text with embedded TrueType fonts
-// of the standard fonts' metrics instead; the layout is measured by the standard metrics either way.
+// of the standard fonts' metrics instead; the layout keeps the standard widths wherever those fonts share them.
 
 #include "invoicing/box_layout.hpp"
 #include "invoicing/font_finder.hpp"
@@ -38,8 +38,8 @@ public:
     // character met later without this is looked up on its own.
     void prepare(const std::vector<std::pair<std::string_view, FontWeight>>& texts);
 
-    // From now on the WinAnsi text is drawn with embedded fonts found through the finder whose advance widths
-    // are those of the standard fonts; the failure says which has none installed, and nothing changes then.
+    // From now on the WinAnsi text is drawn with embedded fonts found through the finder that have the standard
+    // fonts' widths for every ASCII character; the failure says which has none installed, and nothing changes then.
     std::expected<void, std::string> embedStandardFonts();
 
     [[nodiscard]] double advance(char32_t codePoint, FontWeight weight) const override;

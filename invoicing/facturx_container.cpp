@@ -67,8 +67,8 @@ public:
         xmlNewTextChild(pdfa, pdfaid, BAD_CAST "conformance", BAD_CAST "B");
 
         auto [dublinCore, dc] = description(rdf, "http://purl.org/dc/elements/1.1/", "dc");
-        xmlNodePtr alternatives = xmlNewChild(xmlNewChild(dublinCore, dc, BAD_CAST "title", nullptr), rdf_,
-                                              BAD_CAST "Alt", nullptr);
+        xmlNodePtr alternatives =
+            xmlNewChild(xmlNewChild(dublinCore, dc, BAD_CAST "title", nullptr), rdf_, BAD_CAST "Alt", nullptr);
         xmlNodePtr defaultTitle = xmlNewTextChild(alternatives, rdf_, BAD_CAST "li", BAD_CAST title.c_str());
         xmlNodeSetLang(defaultTitle, BAD_CAST "x-default");
 
@@ -111,16 +111,15 @@ private:
     void extensionSchema(xmlNodePtr rdf) {
         auto [node, extension] = description(rdf, "http://www.aiim.org/pdfa/ns/extension/", "pdfaExtension");
         xmlNsPtr schemaNs = xmlNewNs(node, BAD_CAST "http://www.aiim.org/pdfa/ns/schema#", BAD_CAST "pdfaSchema");
-        xmlNsPtr propertyNs =
-            xmlNewNs(node, BAD_CAST "http://www.aiim.org/pdfa/ns/property#", BAD_CAST "pdfaProperty");
-        xmlNodePtr bag = xmlNewChild(xmlNewChild(node, extension, BAD_CAST "schemas", nullptr), rdf_, BAD_CAST "Bag",
-                                     nullptr);
+        xmlNsPtr propertyNs = xmlNewNs(node, BAD_CAST "http://www.aiim.org/pdfa/ns/property#", BAD_CAST "pdfaProperty");
+        xmlNodePtr bag =
+            xmlNewChild(xmlNewChild(node, extension, BAD_CAST "schemas", nullptr), rdf_, BAD_CAST "Bag", nullptr);
         xmlNodePtr schema = resource(bag);
         xmlNewTextChild(schema, schemaNs, BAD_CAST "schema", BAD_CAST "Factur-X PDFA Extension Schema");
         xmlNewTextChild(schema, schemaNs, BAD_CAST "namespaceURI", BAD_CAST kFacturXNamespace);
         xmlNewTextChild(schema, schemaNs, BAD_CAST "prefix", BAD_CAST "fx");
-        xmlNodePtr sequence = xmlNewChild(xmlNewChild(schema, schemaNs, BAD_CAST "property", nullptr), rdf_,
-                                          BAD_CAST "Seq", nullptr);
+        xmlNodePtr sequence =
+            xmlNewChild(xmlNewChild(schema, schemaNs, BAD_CAST "property", nullptr), rdf_, BAD_CAST "Seq", nullptr);
         for (const auto& [name, value, meaning] : kFacturXProperties) {
             xmlNodePtr property = resource(sequence);
             xmlNewTextChild(property, propertyNs, BAD_CAST "name", BAD_CAST name);
@@ -187,8 +186,7 @@ QPDFObjectHandle attachment(QPDF& pdf, std::string_view xml, const std::string& 
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> assemble(const std::vector<std::uint8_t>& drawnPdf,
-                                                               std::string_view ciiXml,
-                                                               const FacturXDetails& details) {
+                                                               std::string_view ciiXml, const FacturXDetails& details) {
     const auto profile = srgbProfile();
     if (!profile) return std::unexpected(profile.error());
 
@@ -234,8 +232,8 @@ std::expected<std::vector<std::uint8_t>, std::string> assemble(const std::vector
 }  // namespace
 
 std::expected<std::vector<std::uint8_t>, std::string> facturXPdf(const std::vector<std::uint8_t>& drawnPdf,
-                                                                  std::string_view ciiXml,
-                                                                  const FacturXDetails& details) {
+                                                                 std::string_view ciiXml,
+                                                                 const FacturXDetails& details) {
     // qpdf reports failures by exceptions, which go no further than here.
     try {
         return assemble(drawnPdf, ciiXml, details);

@@ -18,7 +18,7 @@ struct FacturXDetails {
 
 // The same input gives the same bytes; the failure is the user's text.
 std::expected<std::vector<std::uint8_t>, std::string> facturXPdf(const std::vector<std::uint8_t>& drawnPdf,
-                                                                  std::string_view ciiXml,
-                                                                  const FacturXDetails& details);
+                                                                 std::string_view ciiXml,
+                                                                 const FacturXDetails& details);
 
 }  // namespace brindle

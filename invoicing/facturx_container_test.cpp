@@ -84,7 +84,8 @@ public:
     // The dictionary reached from the trailer through `keys`, each looked up in the one before.
     [[nodiscard]] nlohmann::json at(const std::vector<std::string>& keys) const {
         nlohmann::json current = dictionary(objects_.at("trailer"));
-        for (const auto& key : keys) current = resolved(current.is_array() ? current.at(std::stoul(key)) : current.at(key));
+        for (const auto& key : keys)
+            current = resolved(current.is_array() ? current.at(std::stoul(key)) : current.at(key));
         return current;
     }
 
@@ -92,15 +93,16 @@ public:
     [[nodiscard]] std::string referenceAt(const std::vector<std::string>& keys) const {
         const std::vector<std::string> parent(keys.begin(), keys.end() - 1);
         const auto container = at(parent);
-        return (container.is_array() ? container.at(std::stoul(keys.back())) : container.at(keys.back())).get<std::string>();
+        return (container.is_array() ? container.at(std::stoul(keys.back())) : container.at(keys.back()))
+            .get<std::string>();
     }
 
     // The decoded data of the stream that `keys` reach.
     [[nodiscard]] std::string streamAt(const std::vector<std::string>& keys) const {
         const std::string reference = referenceAt(keys);
         const std::string path = ::testing::TempDir() + "stream.bin";
-        testing::runTool("qpdf --show-object=" + reference.substr(0, reference.find(' ')) +
-                         " --filtered-stream-data " + path_ + " > " + path);
+        testing::runTool("qpdf --show-object=" + reference.substr(0, reference.find(' ')) + " --filtered-stream-data " +
+                         path_ + " > " + path);
         return readFile(path);
     }
 
@@ -126,8 +128,7 @@ TEST(FacturX, FileChecksCleanAndCarriesTheXmlByteForByteAsTheInvoicesAlternative
 
     const auto check = testing::runTool("qpdf --check " + path);
     EXPECT_EQ(check.status, 0) << check.output;
-    EXPECT_NE(check.output.find("No syntax or stream encoding errors found"), std::string::npos)
-        << check.output;
+    EXPECT_NE(check.output.find("No syntax or stream encoding errors found"), std::string::npos) << check.output;
     EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
 
     const auto list = testing::runTool("pdfdetach -list " + path).output;
@@ -310,9 +311,8 @@ TEST(FacturX, PageRendersExactlyAsThePlainInvoice) {
     ASSERT_TRUE(plain.has_value()) << plain.error();
     const auto plainPage = rendered(*plain, "plain", fontconfig);
     const auto eInvoicePage = rendered(facturX(sampleXml()), "einvoice", fontconfig);
-    const auto compared =
-        testing::runTool("compare -metric AE " + plainPage + " " + eInvoicePage + " " + ::testing::TempDir() +
-                         "difference.png");
+    const auto compared = testing::runTool("compare -metric AE " + plainPage + " " + eInvoicePage + " " +
+                                           ::testing::TempDir() + "difference.png");
     EXPECT_EQ(compared.status, 0) << compared.output;
     EXPECT_EQ(compared.output, "0") << "pixels that differ; see " << ::testing::TempDir() << "difference.png";
     // A blank page on both sides would pass as well: the page must carry ink.

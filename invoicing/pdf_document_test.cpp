@@ -254,17 +254,20 @@ TEST(PdfDocument, EmbedsTheStandardFontsOnlyAsUprightFontsOfTheirWidths) {
         {"look-alikes of other widths", {dejaVu + "DejaVuSans.ttf", dejaVu + "DejaVuSans-Bold.ttf"}, "Helvetica"},
         {"no bold", {std::string(kLiberation) + "LiberationSans-Regular.ttf"}, "Helvetica-Bold"},
         {"italics of the same widths",
-         {std::string(kLiberation) + "LiberationSans-Italic.ttf", std::string(kLiberation) + "LiberationSans-BoldItalic.ttf"},
+         {std::string(kLiberation) + "LiberationSans-Italic.ttf",
+          std::string(kLiberation) + "LiberationSans-BoldItalic.ttf"},
          "Helvetica"},
         {"both weights among others",
-         {std::string(kLiberation) + "LiberationSans-Italic.ttf", std::string(kLiberation) + "LiberationSans-Regular.ttf",
-          std::string(kLiberation) + "LiberationSans-Bold.ttf", dejaVu + "DejaVuSans.ttf"},
+         {std::string(kLiberation) + "LiberationSans-Italic.ttf",
+          std::string(kLiberation) + "LiberationSans-Regular.ttf", std::string(kLiberation) + "LiberationSans-Bold.ttf",
+          dejaVu + "DejaVuSans.ttf"},
          ""},
     };
     for (const auto& c : cases) {
         const FontConfiguration configuration(std::string("stand-in-") + c.name);
         for (const auto& file : c.files) {
-            std::filesystem::copy_file(file, configuration.fonts() + "/" + std::filesystem::path(file).filename().string());
+            std::filesystem::copy_file(file,
+                                       configuration.fonts() + "/" + std::filesystem::path(file).filename().string());
         }
         FontFinder fonts;
         auto pdf = PdfDocument::create(fonts);
@@ -311,15 +314,16 @@ TEST(PdfDocument, MeasuresEmbeddedStandInsByHelveticasWidthsWhereTheyAgree) {
         double embedded;
     } const cases[] = {
         {U'A', FontWeight::Regular, 667, 667},  // 666.5 in Liberation Sans: within a thousandth
-        {U' ', FontWeight::Regular, 278, 278},
-        {U'W', FontWeight::Bold, 944, 944},
+        {U' ', FontWeight::Regular, 278, 278},   {U'W', FontWeight::Bold, 944, 944},
         {0x20AC, FontWeight::Regular, 556, 556},  // €
         {0xB1, FontWeight::Regular, 584, 548},    // ±
         {0xB5, FontWeight::Bold, 611, 576},       // µ
     };
-    for (const auto& c : cases) EXPECT_EQ(measure.advance(c.character, c.weight), c.standard) << static_cast<std::uint32_t>(c.character);
+    for (const auto& c : cases)
+        EXPECT_EQ(measure.advance(c.character, c.weight), c.standard) << static_cast<std::uint32_t>(c.character);
     ASSERT_TRUE(pdf->embedStandardFonts().has_value());
-    for (const auto& c : cases) EXPECT_EQ(measure.advance(c.character, c.weight), c.embedded) << static_cast<std::uint32_t>(c.character);
+    for (const auto& c : cases)
+        EXPECT_EQ(measure.advance(c.character, c.weight), c.embedded) << static_cast<std::uint32_t>(c.character);
 }
 
 // Dark pixels of the page rendered in grey at 40 dpi.

@@ -86,7 +86,7 @@ private:
 
     HPDF_Doc doc_;
     std::array<HPDF_Font, 2> standard_;
-    std::array<HPDF_Font, 2> winAnsiDrawn_;  // the standard fonts, or their embedded stand-ins
+    std::array<HPDF_Font, 2> winAnsiDrawn_;                     // the standard fonts, or their embedded stand-ins
     std::array<std::array<double, 256>, 2> winAnsiAdvances_{};  // of the fonts that draw the WinAnsi text
     FontFinder& finder_;
     mutable bool unicodeReady_ = false;

@@ -38,10 +38,18 @@ public:
     // fonts installed meanwhile are seen from the next start.
     std::vector<FoundFont> covering(const std::vector<char32_t>& characters, FontWeight weight);
 
-    // How many times fontconfig itself was asked.
+    // The files that can stand in for `family` when it cannot be embedded: upright TrueType fonts of exactly
+    // this weight with every one of `characters` (ascending), in fontconfig's order for that family. The
+    // caller checks their metrics: fontconfig also offers fonts that merely look alike.
+    std::vector<std::string> standIns(const std::string& family, FontWeight weight,
+                                      const std::vector<char32_t>& characters);
+
+    // How many times fontconfig itself was asked for fallbacks.
     [[nodiscard]] std::size_t lookups() const;
 
 private:
+    // Null when fontconfig could not read a configuration.
+    FcConfig* config();
     std::vector<FoundFont> lookUp(const std::vector<char32_t>& characters, FontWeight weight);
 
     mutable std::mutex mutex_;  // documents may be drawn on any thread

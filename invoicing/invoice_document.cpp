@@ -1,5 +1,6 @@
 #include "invoicing/invoice_document.hpp"
 
+#include "invoicing/facturx_container.hpp"
 #include "invoicing/invoice_formats.hpp"
 #include "invoicing/invoice_labels.hpp"
 #include "invoicing/pdf_document.hpp"
@@ -338,6 +339,20 @@ std::expected<std::vector<std::uint8_t>, std::string> InvoiceDocument::toPdf(std
     const auto layout = pdf->layOut(page_);
     if (auto drawn = pdf->draw(layout); !drawn) return std::unexpected(drawn.error());
     return pdf->save(creationMs);
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> InvoiceDocument::toFacturX(std::int64_t creationMs,
+                                                                                 std::string_view ciiXml,
+                                                                                 const std::string& title,
+                                                                                 FontFinder& fonts) const {
+    auto pdf = PdfDocument::create(fonts);
+    if (!pdf) return std::unexpected(pdf.error());
+    if (auto embedded = pdf->embedStandardFonts(); !embedded) return std::unexpected(embedded.error());
+    const auto layout = pdf->layOut(page_);
+    if (auto drawn = pdf->draw(layout); !drawn) return std::unexpected(drawn.error());
+    const auto bytes = pdf->save(creationMs);
+    if (!bytes) return bytes;
+    return facturXPdf(*bytes, ciiXml, {title, creationMs});
 }
 
 }  // namespace brindle

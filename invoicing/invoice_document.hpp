@@ -4,6 +4,7 @@
 // function of the data and the logo: nothing is read from the store.
 
 #include "invoicing/box_layout.hpp"
+#include "invoicing/font_finder.hpp"
 #include "invoicing/invoice_document_data.hpp"
 #include "invoicing/logo_cache.hpp"
 
@@ -11,6 +12,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brindle {
@@ -29,6 +31,11 @@ public:
 
     // The whole PDF file; `creationMs` is the moment of drawing.
     [[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> toPdf(std::int64_t creationMs) const;
+
+    // The e-invoice: the same page with every font embedded, as a PDF/A-3 file that carries `ciiXml`.
+    [[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> toFacturX(
+        std::int64_t creationMs, std::string_view ciiXml, const std::string& title,
+        FontFinder& fonts = FontFinder::system()) const;
 
 private:
     PageSpec page_;

@@ -1,12 +1,12 @@
 #include "invoicing/pdf_document.hpp"
 
+#include "invoicing/pdf_date.hpp"
 #include "invoicing/pdf_fonts.hpp"
 
 #include <hpdf.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <map>
 #include <optional>
 
@@ -231,6 +231,12 @@ std::expected<PdfDocument, std::string> PdfDocument::create(FontFinder& fonts) {
     return PdfDocument(std::move(state));
 }
 
+std::expected<void, std::string> PdfDocument::embedStandardFonts() {
+    auto embedded = state_->fonts->embedStandardFonts();
+    if (state_->lastError.error != HPDF_OK) return state_->failure();
+    return embedded;
+}
+
 const TextMeasure& PdfDocument::measure() const {
     return *state_->fonts;
 }
@@ -255,23 +261,19 @@ std::expected<void, std::string> PdfDocument::draw(const PagedLayout& layout) {
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> PdfDocument::save(std::int64_t creationMs) {
-    const std::time_t seconds =
-        static_cast<std::time_t>(creationMs >= 0 ? creationMs / 1000 : (creationMs - 999) / 1000);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const long offsetMinutes = local.tm_gmtoff / 60;
-    const long absolute = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
-    const HPDF_Date date{local.tm_year + 1900,
-                         local.tm_mon + 1,
-                         local.tm_mday,
-                         local.tm_hour,
-                         local.tm_min,
-                         local.tm_sec,
-                         offsetMinutes == 0  ? 'Z'
-                         : offsetMinutes > 0 ? '+'
-                                             : '-',
-                         static_cast<HPDF_INT>(absolute / 60),
-                         static_cast<HPDF_INT>(absolute % 60)};
+    const LocalMoment local = localMoment(creationMs);
+    const int absolute = local.offsetMinutes < 0 ? -local.offsetMinutes : local.offsetMinutes;
+    const HPDF_Date date{local.year,
+                         local.month,
+                         local.day,
+                         local.hour,
+                         local.minute,
+                         local.second,
+                         local.offsetMinutes == 0  ? 'Z'
+                         : local.offsetMinutes > 0 ? '+'
+                                                   : '-',
+                         absolute / 60,
+                         absolute % 60};
     HPDF_Doc doc = state_->doc;
     state_->fonts->includeComponentGlyphs();
     if (!state_->ok(HPDF_SetInfoDateAttr(doc, HPDF_INFO_CREATION_DATE, date)) || !state_->ok(HPDF_SaveToStream(doc))) {

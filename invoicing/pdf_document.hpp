@@ -22,6 +22,10 @@ public:
     PdfDocument& operator=(PdfDocument&&) noexcept;
     ~PdfDocument();
 
+    // For a file that must carry every font it uses: the text of the standard fonts is drawn with embedded
+    // fonts of the same metrics, so the layout is unchanged. Before drawing; the failure is the user's text.
+    std::expected<void, std::string> embedStandardFonts();
+
     // The fonts' metrics, for laying out the pages that this document will draw.
     [[nodiscard]] const TextMeasure& measure() const;
 

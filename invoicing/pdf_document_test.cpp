@@ -239,6 +239,93 @@ TEST(PdfDocument, LooksFontsUpOncePerSetOfCharactersAndNeverForWinAnsiText) {
     EXPECT_EQ(fonts.lookups(), 2u) << "one lookup per weight, and the second invoice's answers kept";
 }
 
+constexpr const char* kLiberation = "/usr/share/fonts/truetype/liberation2/";
+
+// Which installed fonts may stand in for Helvetica and Helvetica-Bold in a file that embeds every font: the
+// upright ones of the right weight whose widths are Helvetica's, whatever fontconfig offers for the name.
+TEST(PdfDocument, EmbedsTheStandardFontsOnlyAsUprightFontsOfTheirWidths) {
+    const std::string dejaVu = "/usr/share/fonts/truetype/dejavu/";
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        std::string refusedFor;  // empty when the fonts are embedded
+    } const cases[] = {
+        {"no fonts", {}, "Helvetica"},
+        {"look-alikes of other widths", {dejaVu + "DejaVuSans.ttf", dejaVu + "DejaVuSans-Bold.ttf"}, "Helvetica"},
+        {"no bold", {std::string(kLiberation) + "LiberationSans-Regular.ttf"}, "Helvetica-Bold"},
+        {"italics of the same widths",
+         {std::string(kLiberation) + "LiberationSans-Italic.ttf",
+          std::string(kLiberation) + "LiberationSans-BoldItalic.ttf"},
+         "Helvetica"},
+        {"both weights among others",
+         {std::string(kLiberation) + "LiberationSans-Italic.ttf",
+          std::string(kLiberation) + "LiberationSans-Regular.ttf", std::string(kLiberation) + "LiberationSans-Bold.ttf",
+          dejaVu + "DejaVuSans.ttf"},
+         ""},
+    };
+    for (const auto& c : cases) {
+        const FontConfiguration configuration(std::string("stand-in-") + c.name);
+        for (const auto& file : c.files) {
+            std::filesystem::copy_file(file,
+                                       configuration.fonts() + "/" + std::filesystem::path(file).filename().string());
+        }
+        FontFinder fonts;
+        auto pdf = PdfDocument::create(fonts);
+        ASSERT_TRUE(pdf.has_value()) << c.name;
+        const auto embedded = pdf->embedStandardFonts();
+        if (!c.refusedFor.empty()) {
+            ASSERT_FALSE(embedded.has_value()) << c.name;
+            EXPECT_EQ(embedded.error(), "No installed font can be embedded in place of " + c.refusedFor +
+                                            " (for example Liberation Sans); an e-invoice needs every font embedded.")
+                << c.name;
+            continue;
+        }
+        ASSERT_TRUE(embedded.has_value()) << c.name << ": " << embedded.error();
+        PageSpec spec = pageWithText("Plain and \u00b1 5 \u00b5m");
+        Box bold = spec.flow.children[0];
+        bold.text->style.weight = FontWeight::Bold;
+        spec.flow.children.push_back(bold);
+        const auto layout = pdf->layOut(spec);
+        ASSERT_TRUE(pdf->draw(layout).has_value()) << c.name;
+        const auto bytes = pdf->save(0);
+        ASSERT_TRUE(bytes.has_value()) << c.name;
+        const auto path = testing::writeTempFile(*bytes, "stand-in.pdf");
+        EXPECT_EQ(testing::runTool("qpdf --check " + path).status, 0) << c.name;
+        EXPECT_EQ(fontFamilies(path), (std::vector<std::string>{"LiberationSans", "LiberationSans-Bold"})) << c.name;
+        const auto text = testing::runTool("pdftotext " + path + " -").output;
+        EXPECT_NE(text.find("Plain and \u00b1 5 \u00b5m"), std::string::npos) << text;
+    }
+}
+
+// The layout keeps Helvetica's widths, except for the few characters whose width the embedded font does not share.
+TEST(PdfDocument, MeasuresEmbeddedStandInsByHelveticasWidthsWhereTheyAgree) {
+    const FontConfiguration configuration("stand-in-widths");
+    for (const char* file : {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf"}) {
+        std::filesystem::copy_file(std::string(kLiberation) + file, configuration.fonts() + "/" + file);
+    }
+    FontFinder fonts;
+    auto pdf = PdfDocument::create(fonts);
+    ASSERT_TRUE(pdf.has_value());
+    const TextMeasure& measure = pdf->measure();
+    struct Case {
+        char32_t character;
+        FontWeight weight;
+        double standard;
+        double embedded;
+    } const cases[] = {
+        {U'A', FontWeight::Regular, 667, 667},  // 666.5 in Liberation Sans: within a thousandth
+        {U' ', FontWeight::Regular, 278, 278},   {U'W', FontWeight::Bold, 944, 944},
+        {0x20AC, FontWeight::Regular, 556, 556},  // €
+        {0xB1, FontWeight::Regular, 584, 548},    // ±
+        {0xB5, FontWeight::Bold, 611, 576},       // µ
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(measure.advance(c.character, c.weight), c.standard) << static_cast<std::uint32_t>(c.character);
+    ASSERT_TRUE(pdf->embedStandardFonts().has_value());
+    for (const auto& c : cases)
+        EXPECT_EQ(measure.advance(c.character, c.weight), c.embedded) << static_cast<std::uint32_t>(c.character);
+}
+
 // Dark pixels of the page rendered in grey at 40 dpi.
 int inkedPixels(const std::vector<std::uint8_t>& pdf) {
     const auto path = testing::writeTempFile(pdf, "ink.pdf");

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 
 namespace brindle {
 namespace {
@@ -109,18 +110,100 @@ bool replaceToUnicode(HPDF_Doc doc, HPDF_Font font) {
            HPDF_Dict_Add(font, "ToUnicode", stream) == HPDF_OK;
 }
 
+// A font file that is missing, truncated or no font at all is passed over. libharu reports such a file to
+// the document's error handler, whose record would fail every later drawing call, so the handler is set
+// aside while `load` reads it and the document's error state is put back as it was.
+template <typename Load>
+void quietly(HPDF_Doc doc, Load load) {
+    const HPDF_Error_Rec before = doc->error;
+    if (HPDF_SetErrorHandler(doc, [](HPDF_STATUS, HPDF_STATUS, void*) {}) != HPDF_OK) return;
+    load();
+    doc->error = before;
+}
+
+// The name libharu gives a TrueType font file it has loaded for embedding, or null.
+const char* loadTrueType(HPDF_Doc doc, const std::string& path) {
+    return wholeTrueTypeFile(path) ? HPDF_LoadTTFontFromFile(doc, path.c_str(), HPDF_TRUE) : nullptr;
+}
+
+// Every character of WinAnsiEncoding, ascending.
+std::vector<char32_t> winAnsiCharacters() {
+    std::vector<char32_t> characters;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        if (const auto character = fromWinAnsi(static_cast<std::uint8_t>(byte))) characters.push_back(*character);
+    }
+    std::sort(characters.begin(), characters.end());
+    return characters;
+}
+
 }  // namespace
 
 PdfFonts::PdfFonts(HPDF_Doc doc, HPDF_Font helvetica, HPDF_Font helveticaBold, FontFinder& finder)
-    : doc_(doc), standard_{helvetica, helveticaBold}, finder_(finder) {
+    : doc_(doc), standard_{helvetica, helveticaBold}, winAnsiDrawn_{standard_}, finder_(finder) {
     for (std::size_t weight = 0; weight < 2; ++weight) {
         for (std::size_t byte = 0; byte < 256; ++byte) {
             if (const auto character = fromWinAnsi(static_cast<std::uint8_t>(byte))) {
-                standardAdvances_[weight][byte] =
+                winAnsiAdvances_[weight][byte] =
                     HPDF_Font_GetUnicodeWidth(standard_[weight], static_cast<HPDF_UNICODE>(*character));
             }
         }
     }
+}
+
+std::expected<void, std::string> PdfFonts::embedStandardFonts() {
+    std::array<std::optional<StandIn>, 2> found{standIn(FontWeight::Regular), standIn(FontWeight::Bold)};
+    for (std::size_t weight = 0; weight < 2; ++weight) {
+        if (!found[weight]) {
+            return std::unexpected(std::string("No installed font can be embedded in place of ") +
+                                   (weight == 0 ? "Helvetica" : "Helvetica-Bold") +
+                                   " (for example Liberation Sans); an e-invoice needs every font embedded.");
+        }
+    }
+    for (std::size_t weight = 0; weight < 2; ++weight) {
+        winAnsiDrawn_[weight] = found[weight]->font;
+        winAnsiAdvances_[weight] = found[weight]->advances;
+    }
+    return {};
+}
+
+// fontconfig offers mere look-alikes too, so a font stands in only when every ASCII character has the
+// standard font's width, to the thousandth of the size that widths are given in. libharu truncates the
+// font's widths to whole thousandths, so a standard width one above is as close to the font's own: that
+// one is written, and the glyphs sit where the standard font's would. A few other characters are wider or
+// narrower in the metric-compatible fonts (Liberation Sans: soft hyphen, macron, ±, µ, middle dot, ÷);
+// they keep the font's own width, by which the layout then measures them.
+std::optional<PdfFonts::StandIn> PdfFonts::standIn(FontWeight weight) const {
+    static const std::vector<char32_t> characters = winAnsiCharacters();
+    const auto& standard = winAnsiAdvances_[weightIndex(weight)];
+    for (const std::string& path : finder_.standIns("Helvetica", weight, characters)) {
+        const char* name = nullptr;
+        quietly(doc_, [&] { name = loadTrueType(doc_, path); });
+        HPDF_FontDef definition = name ? HPDF_GetFontDef(doc_, name) : nullptr;
+        if (!definition) continue;
+        StandIn found{nullptr, standard};
+        bool sameForAscii = true;
+        for (const char32_t character : characters) {
+            const std::uint8_t byte = *toWinAnsi(character);
+            const auto width = HPDF_TTFontDef_GetCharWidth(definition, static_cast<HPDF_UINT16>(character));
+            const double above = standard[byte] - width;
+            if (above != 0 && above != 1) {
+                found.advances[byte] = width;
+                sameForAscii = sameForAscii && character > 0x7E;
+            }
+        }
+        if (!sameForAscii) continue;
+        found.font = HPDF_GetFont(doc_, name, "WinAnsiEncoding");
+        if (!found.font) return std::nullopt;
+        // libharu takes a code's width from the font file when the code is first drawn, unless it is marked used.
+        auto& attributes = *static_cast<HPDF_FontAttr>(found.font->attr);
+        for (std::size_t byte = 0; byte < found.advances.size(); ++byte) {
+            if (!fromWinAnsi(static_cast<std::uint8_t>(byte))) continue;
+            attributes.widths[byte] = static_cast<HPDF_INT16>(found.advances[byte]);
+            attributes.used[byte] = 1;
+        }
+        return found;
+    }
+    return std::nullopt;
 }
 
 void PdfFonts::prepare(const std::vector<std::pair<std::string_view, FontWeight>>& texts) {
@@ -139,7 +222,7 @@ void PdfFonts::prepare(const std::vector<std::pair<std::string_view, FontWeight>
 
 double PdfFonts::advance(char32_t codePoint, FontWeight weight) const {
     const std::size_t font = fontFor(codePoint, weight);
-    const auto& advances = standardAdvances_[weightIndex(weight)];
+    const auto& advances = winAnsiAdvances_[weightIndex(weight)];
     if (font == kStandard) return advances[*toWinAnsi(codePoint)];
     if (font == kMissing) return advances['?'];
     return HPDF_TTFontDef_GetCharWidth(fallbacks_[font].definition, static_cast<HPDF_UINT16>(codePoint));
@@ -155,7 +238,8 @@ std::vector<FontRun> PdfFonts::runs(std::string_view text, FontWeight weight) co
         if (font == kMissing) font = kStandard;
         if (out.empty() || font != current) {
             current = font;
-            out.push_back({font == kStandard ? standard_[weightIndex(weight)] : fallbackFont(fallbacks_[font]), {}, 0});
+            out.push_back(
+                {font == kStandard ? winAnsiDrawn_[weightIndex(weight)] : fallbackFont(fallbacks_[font]), {}, 0});
         }
         if (font == kStandard) {
             out.back().bytes.push_back(static_cast<char>(*toWinAnsi(drawn)));
@@ -226,21 +310,15 @@ void PdfFonts::find(const std::set<char32_t>& codePoints, FontWeight weight) con
     }
 }
 
-// A font file that is missing, truncated or no font at all is passed over: its characters fall to the
-// next candidate. libharu reports such a file to the document's error handler, whose record would fail
-// every later drawing call, so the handler is set aside while the file is read and the document's
-// error state is put back as it was.
+// A font that cannot be read is passed over: its characters fall to the next candidate.
 bool PdfFonts::load(Fallback& fallback) const {
     if (fallback.tried) return fallback.definition != nullptr;
     fallback.tried = true;
-    const HPDF_Error_Rec before = doc_->error;
-    if (HPDF_SetErrorHandler(doc_, [](HPDF_STATUS, HPDF_STATUS, void*) {}) != HPDF_OK) return false;
-    if (!unicodeReady_) unicodeReady_ = HPDF_UseUTFEncodings(doc_) == HPDF_OK;
-    if (unicodeReady_ && wholeTrueTypeFile(fallback.path)) {
-        fallback.name = HPDF_LoadTTFontFromFile(doc_, fallback.path.c_str(), HPDF_TRUE);
-    }
-    if (fallback.name) fallback.definition = HPDF_GetFontDef(doc_, fallback.name);
-    doc_->error = before;
+    quietly(doc_, [&] {
+        if (!unicodeReady_) unicodeReady_ = HPDF_UseUTFEncodings(doc_) == HPDF_OK;
+        if (unicodeReady_) fallback.name = loadTrueType(doc_, fallback.path);
+        if (fallback.name) fallback.definition = HPDF_GetFontDef(doc_, fallback.name);
+    });
     return fallback.definition != nullptr;
 }
 

@@ -2,6 +2,8 @@
 // The fonts of one PDF document: standard Helvetica and Helvetica-Bold for every character that
 // WinAnsiEncoding has, and embedded Unicode TrueType fonts for the rest, found by what they cover
 // and loaded only when a text needs them. Characters that no readable font has are drawn as "?".
+// A document that must carry every font it uses draws the WinAnsi text with embedded TrueType fonts
+// of the standard fonts' metrics instead; the layout keeps the standard widths wherever those fonts share them.
 
 #include "invoicing/box_layout.hpp"
 #include "invoicing/font_finder.hpp"
@@ -10,6 +12,8 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -33,6 +37,10 @@ public:
     // Looks up the fonts for all the characters of these texts at once, one lookup per weight; a
     // character met later without this is looked up on its own.
     void prepare(const std::vector<std::pair<std::string_view, FontWeight>>& texts);
+
+    // From now on the WinAnsi text is drawn with embedded fonts found through the finder that have the standard
+    // fonts' widths for every ASCII character; the failure says which has none installed, and nothing changes then.
+    std::expected<void, std::string> embedStandardFonts();
 
     [[nodiscard]] double advance(char32_t codePoint, FontWeight weight) const override;
     [[nodiscard]] std::vector<FontRun> runs(std::string_view text, FontWeight weight) const;
@@ -68,9 +76,18 @@ private:
     bool load(Fallback& fallback) const;
     HPDF_Font fallbackFont(Fallback& fallback) const;
 
+    // An embedded font for the WinAnsi text of one weight and the widths to measure it by.
+    struct StandIn {
+        HPDF_Font font;
+        std::array<double, 256> advances;  // by WinAnsi code, thousandths of the font size
+    };
+    // None when no installed font measures as the standard one.
+    std::optional<StandIn> standIn(FontWeight weight) const;
+
     HPDF_Doc doc_;
     std::array<HPDF_Font, 2> standard_;
-    std::array<std::array<double, 256>, 2> standardAdvances_{};
+    std::array<HPDF_Font, 2> winAnsiDrawn_;                     // the standard fonts, or their embedded stand-ins
+    std::array<std::array<double, 256>, 2> winAnsiAdvances_{};  // of the fonts that draw the WinAnsi text
     FontFinder& finder_;
     mutable bool unicodeReady_ = false;
     mutable std::vector<Fallback> fallbacks_;

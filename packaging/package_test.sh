@@ -51,8 +51,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libstdc++6 libgtk-3-0 libwebkit2gtk-4.1-0 libsqlite3-0 libhpdf-2.3.0 libpng16-16 libbrotli1 libfontconfig1; do
   grep -Eq "(^|, )${library//+/\\+} \(>= [^)]+\)" <<<"$depends" || fail "Depends lacks a versioned $library: $depends"
 done
-# The fonts of invoice text beyond the standard PDF fonts.
-for fonts in fonts-dejavu-core fonts-droid-fallback; do
+# The fonts of invoice text beyond the standard PDF fonts, and those e-invoices embed in their place.
+for fonts in fonts-dejavu-core fonts-droid-fallback fonts-liberation2; do
   grep -Eq "(^|, )$fonts(,|$)" <<<"$depends" || fail "Depends lacks $fonts: $depends"
 done
 

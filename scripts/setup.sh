@@ -10,10 +10,11 @@ sudo_if_needed() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 packages=(
   build-essential cmake pkg-config git
   libgtk-3-dev libwebkit2gtk-4.1-dev libsqlite3-dev nlohmann-json3-dev libhpdf-dev libfontconfig-dev libpng-dev zlib1g-dev libbrotli-dev libicu-dev
+  libqpdf-dev liblcms2-dev libxml2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   librsvg2-bin icnsutils dpkg-dev
   xvfb xauth dbus dbus-x11 at-spi2-core webkit2gtk-driver xdotool x11-utils strace imagemagick poppler-utils qpdf
-  fonts-dejavu-core fonts-droid-fallback fonts-noto-color-emoji python3 sqlite3 locales
+  fonts-dejavu-core fonts-droid-fallback fonts-liberation2 fonts-noto-color-emoji python3 sqlite3 locales
 )
 packages+=("$@")
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)

@@ -3,17 +3,20 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <random>
 #include <system_error>
+#include <vector>
 
 namespace brindle {
 namespace {
@@ -120,10 +123,13 @@ private:
 
 // Writes over the file itself, then cuts it to the new length: not atomic, but a content no longer than
 // the old one needs no new space on the disk.
-std::expected<void, std::string> writeInPlace(const std::string& path, Descriptor& file, std::string_view bytes) {
+std::expected<void, std::string> writeInPlace(const std::string& path, Descriptor& file,
+                                              std::span<const std::string_view> pieces) {
     const auto fail = [&](int code) { return std::unexpected(writeFailure(path, code)); };
-    if (const int code = writeAll(file.get(), bytes)) return fail(code);
-    if (::ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0) return fail(errno);
+    if (const int code = writeAll(file.get(), pieces)) return fail(code);
+    off_t size = 0;
+    for (const auto piece : pieces) size += static_cast<off_t>(piece.size());
+    if (::ftruncate(file.get(), size) != 0) return fail(errno);
     if (::fsync(file.get()) != 0) return fail(errno);
     if (file.close() != 0) return fail(errno);
     return {};
@@ -210,10 +216,33 @@ std::expected<std::vector<std::string>, int> namesIn(int folder) {
 }
 
 int writeAll(int fd, std::string_view bytes) {
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno != EINTR) return errno;
-        done += static_cast<std::size_t>(std::max<ssize_t>(put, 0));
+    return writeAll(fd, std::span(&bytes, 1));
+}
+
+int writeAll(int fd, std::span<const std::string_view> pieces) {
+    std::vector<iovec> batch;
+    std::size_t next = 0;    // the first piece not wholly written
+    std::size_t offset = 0;  // how much of it is
+    while (next < pieces.size()) {
+        batch.clear();
+        for (std::size_t i = next; i < pieces.size() && batch.size() < static_cast<std::size_t>(IOV_MAX); ++i) {
+            const auto piece = i == next ? pieces[i].substr(offset) : pieces[i];
+            if (!piece.empty()) batch.push_back({const_cast<char*>(piece.data()), piece.size()});
+        }
+        if (batch.empty()) break;
+        const ssize_t put = ::writev(fd, batch.data(), static_cast<int>(batch.size()));
+        if (put < 0) {
+            if (errno != EINTR) return errno;
+            continue;
+        }
+        // A short write stops anywhere, inside a piece too.
+        auto left = static_cast<std::size_t>(put);
+        while (next < pieces.size() && left >= pieces[next].size() - offset) {
+            left -= pieces[next].size() - offset;
+            offset = 0;
+            ++next;
+        }
+        offset += left;
     }
     return 0;
 }
@@ -225,6 +254,11 @@ void syncFolder(int folder) {
 
 std::expected<void, std::string> replaceFileIn(int folder, const std::string& name, std::string_view bytes,
                                                const std::string& path) {
+    return replaceFileIn(folder, name, std::span(&bytes, 1), path);
+}
+
+std::expected<void, std::string> replaceFileIn(int folder, const std::string& name,
+                                               std::span<const std::string_view> pieces, const std::string& path) {
     // Renaming over a file does not ask whether the file itself may be written, and would report a bad
     // name only after writing: the target is first opened as an in-place write would open it, which keeps
     // that write's failures (a folder, a read-only file, a name too long). A link found here is replaced,
@@ -245,13 +279,13 @@ std::expected<void, std::string> replaceFileIn(int folder, const std::string& na
     TemporaryFile file(folder);
     if (const int code = file.error()) {
         if (replacing && S_ISREG(existing.st_mode) && writesInPlaceAfter(code)) {
-            return writeInPlace(path, current, bytes);
+            return writeInPlace(path, current, pieces);
         }
         return std::unexpected(openFailure(path, code));
     }
     const auto fail = [&](int code) { return std::unexpected(writeFailure(path, code)); };
     if (replacing && ::fchmod(file.get(), existing.st_mode & 07777) != 0) return fail(errno);
-    if (const int code = writeAll(file.get(), bytes)) return fail(code);
+    if (const int code = writeAll(file.get(), pieces)) return fail(code);
     if (::fsync(file.get()) != 0) return fail(errno);
     if (const int code = file.replace(name, replacing)) return fail(code);
     syncFolder(folder);

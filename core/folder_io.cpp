@@ -3,13 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -216,35 +214,32 @@ std::expected<std::vector<std::string>, int> namesIn(int folder) {
 }
 
 int writeAll(int fd, std::string_view bytes) {
-    return writeAll(fd, std::span(&bytes, 1));
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno != EINTR) return errno;
+        done += static_cast<std::size_t>(std::max<ssize_t>(put, 0));
+    }
+    return 0;
 }
 
 int writeAll(int fd, std::span<const std::string_view> pieces) {
-    std::vector<iovec> batch;
-    std::size_t next = 0;    // the first piece not wholly written
-    std::size_t offset = 0;  // how much of it is
-    while (next < pieces.size()) {
-        batch.clear();
-        for (std::size_t i = next; i < pieces.size() && batch.size() < static_cast<std::size_t>(IOV_MAX); ++i) {
-            const auto piece = i == next ? pieces[i].substr(offset) : pieces[i];
-            if (!piece.empty()) batch.push_back({const_cast<char*>(piece.data()), piece.size()});
+    // Records are small pieces: they are gathered into large writes, which the system takes far faster than
+    // as many pieces of a hundred bytes.
+    constexpr std::size_t kGathered = std::size_t{1} << 20;
+    std::string gathered;
+    gathered.reserve(kGathered);
+    for (const auto piece : pieces) {
+        if (gathered.size() + piece.size() > kGathered) {
+            if (const int code = writeAll(fd, gathered)) return code;
+            gathered.clear();
         }
-        if (batch.empty()) break;
-        const ssize_t put = ::writev(fd, batch.data(), static_cast<int>(batch.size()));
-        if (put < 0) {
-            if (errno != EINTR) return errno;
-            continue;
+        if (piece.size() >= kGathered) {
+            if (const int code = writeAll(fd, piece)) return code;
+        } else {
+            gathered += piece;
         }
-        // A short write stops anywhere, inside a piece too.
-        auto left = static_cast<std::size_t>(put);
-        while (next < pieces.size() && left >= pieces[next].size() - offset) {
-            left -= pieces[next].size() - offset;
-            offset = 0;
-            ++next;
-        }
-        offset += left;
     }
-    return 0;
+    return writeAll(fd, gathered);
 }
 
 void syncFolder(int folder) {

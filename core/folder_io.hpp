@@ -60,7 +60,7 @@ std::expected<std::vector<std::string>, int> namesIn(int folder);
 
 // Writes all of `bytes` to `fd`: 0, or the error number.
 int writeAll(int fd, std::string_view bytes);
-// Writes all of `pieces`, one after the other, with as few calls as the system takes.
+// Writes all of `pieces`, one after the other, in large writes whatever their sizes.
 int writeAll(int fd, std::span<const std::string_view> pieces);
 
 // Makes a new name or a rename in `folder` durable. The content is already on disk, and some file systems

@@ -4,14 +4,16 @@
 // The entries are in shuffled order, so the sort has all its work to do, and 80,000 of them are listed by
 // 200 invoices.
 //
-// Two references, measured in the same rounds, alternating with the export: writing the same bytes with
-// no formatting at all, and the backup file of the same store (building its text and writing it), the
-// other whole-store file the application writes off the main thread.
+// Three references, measured in the same rounds, alternating with the export: writing the same bytes with
+// no formatting at all, and the backup file of the same store, the other whole-store file the application
+// writes off the main thread: as the sync writes it, from the records a loaded store keeps (the same lists in
+// a store file, read back as at start), and by serialising the whole store's texts anew.
 
 #include "bench/timing.hpp"
 #include "core/app_model.hpp"
 #include "core/backup_file.hpp"
 #include "core/records.hpp"
+#include "core/sqlite_store.hpp"
 #include "core/testing/fakes.hpp"
 #include "core/testing/memory_store.hpp"
 #include "invoicing/csv_exports.hpp"
@@ -115,6 +117,7 @@ int run() {
     const auto csvPath = (folder / "time-entries.csv").string();
     const auto rawPath = (folder / "same-bytes.csv").string();
     const auto backupPath = (folder / "backup.json").string();
+    const auto keptPath = (folder / "backup-from-records.json").string();
 
     testing::MemoryStore store;
     fill(store);
@@ -130,7 +133,21 @@ int run() {
     CsvExports exports(model, dialogs, files, background, clock, console, events);
     const auto snapshot = *store.snapshotReader()();
 
-    Figures whole, mainThread, sameBytes, backupFile;
+    // The same lists in a store file, stored record by record and read back as at start.
+    auto kept = std::move(*SqliteStore::open(folder / "store.sqlite"));
+    for (const auto& [key, text] : snapshot) {
+        if (const auto records = readStoredList(text); records && *records) {
+            (void)kept->setList(key, **records);
+        } else {
+            (void)kept->set(key, text);
+        }
+    }
+    kept.reset();
+    kept = std::move(*SqliteStore::open(folder / "store.sqlite"));
+    std::vector<RecordList> keptLists;
+    for (const auto key : {keys::projects, keys::timeEntries, keys::invoices}) keptLists.push_back(**kept->getList(key));
+
+    Figures whole, mainThread, sameBytes, backupFile, keptBackupFile;
     std::size_t bytes = 0;
     for (int round = 0; round < kRounds; ++round) {
         dialogs.saveAnswers.push_back(std::optional<std::string>(csvPath));
@@ -158,7 +175,13 @@ int run() {
         const auto backupStart = Clocked::now();
         const auto backupWritten = files.writeTextFile(backupPath, backupFileText(backupSnapshot(snapshot)));
         backupFile.samples.push_back(milliseconds(Clocked::now() - backupStart));
-        if (!rawWritten || !backupWritten) {
+
+        const auto keptStart = Clocked::now();
+        auto content = kept->backupReader()();
+        const BackupFileText keptText(backupContent(std::move(*content)));
+        const auto keptWritten = files.writeTextPieces(keptPath, keptText.pieces());
+        keptBackupFile.samples.push_back(milliseconds(Clocked::now() - keptStart));
+        if (!rawWritten || !backupWritten || !keptWritten) {
             std::fprintf(stderr, "a reference write failed\n");
             return 1;
         }
@@ -170,9 +193,15 @@ int run() {
     whole.print("export, path chosen to file written");
     mainThread.print("  of it on the main thread");
     sameBytes.print("reference: the same bytes written as they are");
-    backupFile.print("reference: the backup file of the same store");
-    std::printf("  export / same bytes written:  median %.2f\n", median(whole.samples) / median(sameBytes.samples));
-    std::printf("  export / backup file:         median %.2f\n", median(whole.samples) / median(backupFile.samples));
+    keptBackupFile.print("reference: the backup file as the sync writes it");
+    backupFile.print("reference: the backup file serialised anew");
+    const auto ratios = [&](const char* name, const Figures& reference) {
+        std::printf("  export / %-30s median %.2f   p95 %.2f\n", name, median(whole.samples) / median(reference.samples),
+                    percentile95(whole.samples) / percentile95(reference.samples));
+    };
+    ratios("same bytes written:", sameBytes);
+    ratios("backup file as synced:", keptBackupFile);
+    ratios("backup file serialised anew:", backupFile);
     return 0;
 }
 

@@ -2,7 +2,7 @@
 // answer through the channel for a month and for the ten years, a window of its entries table, and
 // generation up to the save dialog with a 50 KB logo. The references, measured in the same run, are
 // one pass over every entry that looks each one up among the billed ids (what a view without an index
-// must do), and drawing the same invoice's PDF alone.
+// must do), and drawing the same invoice's PDF alone with the same kept logo.
 
 #include "bench/timing.hpp"
 #include "core/app_model.hpp"
@@ -13,6 +13,7 @@
 #include "invoicing/invoice_document.hpp"
 #include "invoicing/invoice_manager.hpp"
 #include "invoicing/invoice_methods.hpp"
+#include "invoicing/logo_cache.hpp"
 #include "invoicing/logo_store.hpp"
 #include "invoicing/testing/png_maker.hpp"
 #include "shell/channel.hpp"
@@ -364,9 +365,13 @@ void drawAlone(benchmark::State& state, const InvoicePeriod& period, const std::
     auto& w = world();
     const InvoiceDocumentData data = documentOf(w, period);
     const auto logo = w.logos.getLogoBase64();
+    // Generation draws with the logo the writer keeps prepared from the invoice before, so the drawing it is
+    // measured against does too: prepared once here, before any sample.
+    LogoCache kept;
+    (void)kept.prepared(logo.value_or(""));
     std::size_t bytes = 0;
     const auto samples = sample(state, [&](std::size_t) {
-        const auto pdf = InvoiceDocument(data, logo).toPdf(w.clock.nowMs());
+        const auto pdf = InvoiceDocument(data, logo, kept).toPdf(w.clock.nowMs());
         if (!pdf) state.SkipWithError(pdf.error().c_str());
         bytes = pdf ? pdf->size() : 0;
         return bytes;

@@ -36,33 +36,29 @@ void BackupSync::syncLocalStorageToFile(std::chrono::milliseconds delay) {
 void BackupSync::start() {
     running_ = true;
     console_.log("⏰ Sync timeout executed");
-    struct Prepared {
-        KeyValueStore::Result<KeyValueStore::Entries> snapshot;
-        std::string text;
-    };
-    auto prepared = std::make_shared<Prepared>();
+    auto text = std::make_shared<KeyValueStore::Result<std::shared_ptr<const BackupFileText>>>();
     background_.run(
-        [read = store_.snapshotReader(), prepared] {
-            auto entries = read();
-            if (entries) {
-                entries = backupSnapshot(std::move(*entries));
-                prepared->text = backupFileText(*entries);
+        [read = store_.backupReader(), text] {
+            auto content = read();
+            if (!content) {
+                *text = std::unexpected(std::move(content.error()));
+                return;
             }
-            prepared->snapshot = std::move(entries);
+            *text = std::make_shared<const BackupFileText>(backupContent(std::move(*content)));
         },
-        [this, prepared] { this->prepared(std::move(prepared->snapshot), std::move(prepared->text)); });
+        [this, text] { prepared(std::move(*text)); });
 }
 
-void BackupSync::prepared(KeyValueStore::Result<KeyValueStore::Entries> snapshot, std::string text) {
-    if (!snapshot) {
-        console_.error("Error syncing localStorage to file: " + snapshot.error());
+void BackupSync::prepared(KeyValueStore::Result<std::shared_ptr<const BackupFileText>> text) {
+    if (!text) {
+        console_.error("Error syncing localStorage to file: " + text.error());
         end();
         return;
     }
-    console_.log("📦 Data to sync: " + snapshotKeysText(*snapshot));
+    console_.log("📦 Data to sync: " + snapshotKeysText((*text)->keys()));
     if (auto path = location_.getSavedFilePath()) {
         console_.log("✅ Using saved backup path: " + *path);
-        write(*path, std::move(text));
+        write(*path, std::move(*text));
         return;
     }
     console_.log("📁 No saved file path, prompting user to select backup location...");
@@ -70,7 +66,7 @@ void BackupSync::prepared(KeyValueStore::Result<KeyValueStore::Entries> snapshot
                               .proposedName = "brindle-localStorage-backup.json",
                               .filters = {{"JSON Files", {"json"}}},
                               .rememberedPath = location_.lastKnownFilePath()};
-    dialogs_.save(std::move(options), [this, text = std::move(text)](DialogResult chosen) mutable {
+    dialogs_.save(std::move(options), [this, text = std::move(*text)](DialogResult chosen) mutable {
         if (!chosen) {
             console_.error("❌ Failed to show save dialog: " + chosen.error());
             end();
@@ -86,11 +82,13 @@ void BackupSync::prepared(KeyValueStore::Result<KeyValueStore::Entries> snapshot
     });
 }
 
-void BackupSync::write(const std::string& path, std::string text) {
+void BackupSync::write(const std::string& path, std::shared_ptr<const BackupFileText> text) {
     console_.log("💾 Writing to file: " + path);
     auto outcome = std::make_shared<std::expected<void, std::string>>();
     background_.run(
-        [&files = files_, path, text = std::move(text), outcome] { *outcome = files.writeTextFile(path, text); },
+        [&files = files_, path, text = std::move(text), outcome] {
+            *outcome = files.writeTextPieces(path, text->pieces());
+        },
         [this, path, outcome] { written(path, *outcome); });
 }
 

@@ -7,6 +7,7 @@
 // save dialogs never stand open at once and two writes never race. Reading the store, building the text
 // and writing it happen on a worker, so a large store does not hold up the main thread.
 
+#include "core/backup_file.hpp"
 #include "core/backup_location.hpp"
 #include "core/backup_scheduler.hpp"
 #include "core/key_value_store.hpp"
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -37,8 +39,8 @@ public:
 
 private:
     void start();
-    void prepared(KeyValueStore::Result<KeyValueStore::Entries> snapshot, std::string text);
-    void write(const std::string& path, std::string text);
+    void prepared(KeyValueStore::Result<std::shared_ptr<const BackupFileText>> text);
+    void write(const std::string& path, std::shared_ptr<const BackupFileText> text);
     void written(const std::string& path, const std::expected<void, std::string>& outcome);
     void end();
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <system_error>
+#include <vector>
 
 namespace brindle {
 namespace {
@@ -120,10 +121,13 @@ private:
 
 // Writes over the file itself, then cuts it to the new length: not atomic, but a content no longer than
 // the old one needs no new space on the disk.
-std::expected<void, std::string> writeInPlace(const std::string& path, Descriptor& file, std::string_view bytes) {
+std::expected<void, std::string> writeInPlace(const std::string& path, Descriptor& file,
+                                              std::span<const std::string_view> pieces) {
     const auto fail = [&](int code) { return std::unexpected(writeFailure(path, code)); };
-    if (const int code = writeAll(file.get(), bytes)) return fail(code);
-    if (::ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0) return fail(errno);
+    if (const int code = writeAll(file.get(), pieces)) return fail(code);
+    off_t size = 0;
+    for (const auto piece : pieces) size += static_cast<off_t>(piece.size());
+    if (::ftruncate(file.get(), size) != 0) return fail(errno);
     if (::fsync(file.get()) != 0) return fail(errno);
     if (file.close() != 0) return fail(errno);
     return {};
@@ -218,6 +222,26 @@ int writeAll(int fd, std::string_view bytes) {
     return 0;
 }
 
+int writeAll(int fd, std::span<const std::string_view> pieces) {
+    // Records are small pieces: they are gathered into large writes, which the system takes far faster than
+    // as many pieces of a hundred bytes.
+    constexpr std::size_t kGathered = std::size_t{1} << 20;
+    std::string gathered;
+    gathered.reserve(kGathered);
+    for (const auto piece : pieces) {
+        if (gathered.size() + piece.size() > kGathered) {
+            if (const int code = writeAll(fd, gathered)) return code;
+            gathered.clear();
+        }
+        if (piece.size() >= kGathered) {
+            if (const int code = writeAll(fd, piece)) return code;
+        } else {
+            gathered += piece;
+        }
+    }
+    return writeAll(fd, gathered);
+}
+
 void syncFolder(int folder) {
     const Descriptor listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (listing.get() >= 0) ::fsync(listing.get());
@@ -225,6 +249,11 @@ void syncFolder(int folder) {
 
 std::expected<void, std::string> replaceFileIn(int folder, const std::string& name, std::string_view bytes,
                                                const std::string& path) {
+    return replaceFileIn(folder, name, std::span(&bytes, 1), path);
+}
+
+std::expected<void, std::string> replaceFileIn(int folder, const std::string& name,
+                                               std::span<const std::string_view> pieces, const std::string& path) {
     // Renaming over a file does not ask whether the file itself may be written, and would report a bad
     // name only after writing: the target is first opened as an in-place write would open it, which keeps
     // that write's failures (a folder, a read-only file, a name too long). A link found here is replaced,
@@ -245,13 +274,13 @@ std::expected<void, std::string> replaceFileIn(int folder, const std::string& na
     TemporaryFile file(folder);
     if (const int code = file.error()) {
         if (replacing && S_ISREG(existing.st_mode) && writesInPlaceAfter(code)) {
-            return writeInPlace(path, current, bytes);
+            return writeInPlace(path, current, pieces);
         }
         return std::unexpected(openFailure(path, code));
     }
     const auto fail = [&](int code) { return std::unexpected(writeFailure(path, code)); };
     if (replacing && ::fchmod(file.get(), existing.st_mode & 07777) != 0) return fail(errno);
-    if (const int code = writeAll(file.get(), bytes)) return fail(code);
+    if (const int code = writeAll(file.get(), pieces)) return fail(code);
     if (::fsync(file.get()) != 0) return fail(errno);
     if (const int code = file.replace(name, replacing)) return fail(code);
     syncFolder(folder);

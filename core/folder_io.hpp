@@ -6,6 +6,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,6 +60,8 @@ std::expected<std::vector<std::string>, int> namesIn(int folder);
 
 // Writes all of `bytes` to `fd`: 0, or the error number.
 int writeAll(int fd, std::string_view bytes);
+// Writes all of `pieces`, one after the other, in large writes whatever their sizes.
+int writeAll(int fd, std::span<const std::string_view> pieces);
 
 // Makes a new name or a rename in `folder` durable. The content is already on disk, and some file systems
 // refuse to sync a folder, so a failure here changes nothing for the caller: a crash then leaves the old
@@ -72,6 +75,9 @@ void syncFolder(int folder);
 // `path` names the file in failure texts.
 std::expected<void, std::string> replaceFileIn(int folder, const std::string& name, std::string_view bytes,
                                                const std::string& path);
+// The same with the bytes of `pieces` one after the other.
+std::expected<void, std::string> replaceFileIn(int folder, const std::string& name,
+                                               std::span<const std::string_view> pieces, const std::string& path);
 
 // The application's own folder, which holds the store, the snapshots and the text kept from the store. It is
 // opened once, and the folders in it through it, by name and never through a link: one swapped for a link to

@@ -7,6 +7,11 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace brindle {
 namespace {
@@ -63,6 +68,32 @@ TEST(FolderIo, ADataFolderIsMadeWhenMissingAndOneThatCannotBeOpenedFailsEveryOpe
     const DataFolder taken(root / "taken");
     EXPECT_EQ(taken.open("snapshots", true).error(), ENOTDIR);
     EXPECT_EQ(testing::contentOf(root / "taken"), "a file where the data folder would be");
+}
+
+// More pieces than one system call takes, empty ones among them, and pieces from one byte to far more than a
+// page: the file holds them one after the other, whole, written to a descriptor or replacing a longer file.
+TEST(FolderIo, ManyPiecesOfAnySizeAreWrittenWholeAndInOrder) {
+    const TempFolder root;
+    std::vector<std::string> texts;
+    std::string joined;
+    for (int i = 0; i < 2500; ++i) {
+        const std::size_t size = i % 7 == 0 ? 0 : i % 500 == 1 ? 70'000 : static_cast<std::size_t>(i % 13 + 1);
+        texts.emplace_back(size, static_cast<char>('a' + i % 26));
+        joined += texts.back();
+    }
+    const std::vector<std::string_view> pieces(texts.begin(), texts.end());
+
+    const std::string direct = root / "direct";
+    const Descriptor file(::open(direct.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    ASSERT_GE(file.get(), 0);
+    EXPECT_EQ(writeAll(file.get(), pieces), 0);
+    EXPECT_EQ(testing::contentOf(direct), joined);
+
+    const std::string replaced = root.file("replaced", std::string(joined.size() + 100, 'x'));
+    const Descriptor folder(::open(root.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const auto outcome = replaceFileIn(folder.get(), "replaced", pieces, replaced);
+    ASSERT_TRUE(outcome) << outcome.error();
+    EXPECT_EQ(testing::contentOf(replaced), joined);
 }
 
 }  // namespace

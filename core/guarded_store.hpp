@@ -32,6 +32,7 @@ public:
     // A restore tells the user of its own failure; only its success counts here.
     Result<Entries> replaceAll(const Entries& entries) override;
     std::function<Result<Entries>()> snapshotReader() override { return store_.snapshotReader(); }
+    std::function<Result<BackupContent>()> backupReader() override { return store_.backupReader(); }
     bool keepUnreadable(std::string_view key, std::string_view text, Unreadable what) override;
 
 protected:

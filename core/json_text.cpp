@@ -101,8 +101,9 @@ void appendHexEscape(std::string& out, unsigned unit) {
     for (int shift = 12; shift >= 0; shift -= 4) out += hex[(unit >> shift) & 0xFu];
 }
 
-void appendString(std::string& out, std::string_view s) {
-    out += '"';
+}  // namespace
+
+void appendJsonStringContent(std::string& out, std::string_view s) {
     std::size_t run = 0;
     std::size_t i = 0;
     const auto flush = [&] { out.append(s.data() + run, i - run); };
@@ -158,6 +159,13 @@ void appendString(std::string& out, std::string_view s) {
         run = ++i;
     }
     flush();
+}
+
+namespace {
+
+void appendString(std::string& out, std::string_view s) {
+    out += '"';
+    appendJsonStringContent(out, s);
     out += '"';
 }
 
@@ -244,12 +252,15 @@ bool isArrayIndex(std::string_view name) {
     return arrayIndex(name).has_value();
 }
 
-// The page's objects list array-index names first, in ascending order, then the others as they were added.
+}  // namespace
+
 bool inPageOrder(std::string_view a, std::string_view b) {
     const auto ia = arrayIndex(a);
     const auto ib = arrayIndex(b);
     return ia && (!ib || *ia < *ib);
 }
+
+namespace {
 
 // Calls `visit(name, value)` for each member in the page's order.
 template <typename Visit>

@@ -79,6 +79,15 @@ bool withinJsonDepth(const Json& value, std::size_t maxDepth = kMaxJsonDepth);
 // A number as the page's String(value) writes it: 0.25, 100000, 1e+21, 0.30000000000000004, NaN.
 std::string numberText(double value);
 
+// The characters between the quotes of `text` written as a JSON string, as JSON.stringify escapes them. Each
+// character is escaped on its own, so the escaped texts of two pieces cut at an ASCII character join into the
+// escaped text of the whole.
+void appendJsonStringContent(std::string& out, std::string_view text);
+
+// Whether member `a` comes before member `b` in the page's objects: array-index names first, in ascending
+// order, then the others as they were added (a stable sort by this gives the page's order).
+[[nodiscard]] bool inPageOrder(std::string_view a, std::string_view b);
+
 // Compact form (JSON.stringify(value)).
 std::string toJsonText(const Json& value);
 void appendJsonText(std::string& out, const Json& value);

@@ -82,6 +82,17 @@ std::function<KeyValueStore::Result<KeyValueStore::Entries>()> KeyValueStore::sn
     return [entries = std::move(read)] { return entries; };
 }
 
+std::function<KeyValueStore::Result<KeyValueStore::BackupContent>()> KeyValueStore::backupReader() {
+    return [read = snapshotReader()]() -> Result<BackupContent> {
+        auto entries = read();
+        if (!entries) return std::unexpected(entries.error());
+        BackupContent content;
+        content.reserve(entries->size());
+        for (auto& [key, text] : *entries) content.push_back({std::move(key), std::move(text), std::nullopt});
+        return content;
+    };
+}
+
 bool KeyValueStore::keepUnreadable(std::string_view, std::string_view, Unreadable) {
     return false;
 }

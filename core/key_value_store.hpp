@@ -37,6 +37,15 @@ public:
     using Result = std::expected<T, std::string>;
     // Keys with their values, in the store's key order.
     using Entries = std::vector<std::pair<std::string, std::string>>;
+    // A key with its value for the backup file: the value's text, or the records of a list whose text they
+    // join into.
+    struct BackupMember {
+        std::string key;
+        std::string text;                  // without records
+        std::optional<RecordList> records;
+    };
+    // In the store's key order.
+    using BackupContent = std::vector<BackupMember>;
 
     virtual ~KeyValueStore() = default;
     virtual Result<std::optional<std::string>> get(std::string_view key) = 0;
@@ -86,6 +95,9 @@ public:
     // is safe from another thread returns one that may run on a worker; this one reads at once and the
     // function hands over what was read.
     virtual std::function<Result<Entries>()> snapshotReader();
+    // The same for the backup file. This one gives the snapshot's texts; a store that knows its lists'
+    // records gives those, so the backup writes their kept text instead of escaping the lists' texts anew.
+    virtual std::function<Result<BackupContent>()> backupReader();
 
     // A reader that could not read the stored text of `key` and falls back to a default hands the text
     // here before anything may write over it. True when the text is kept somewhere safe; a reader given

@@ -105,6 +105,14 @@ public:
     virtual std::expected<void, std::string> writeFile(const std::string& path,
                                                        std::span<const std::uint8_t> bytes) = 0;
     virtual std::expected<void, std::string> writeTextFile(const std::string& path, std::string_view text) = 0;
+    // The text of `pieces` one after the other. This one joins them and writes the whole; a file system that
+    // can write them as they are overrides it, so that a large text is never held twice.
+    virtual std::expected<void, std::string> writeTextPieces(const std::string& path,
+                                                             std::span<const std::string_view> pieces) {
+        std::string text;
+        for (const auto piece : pieces) text += piece;
+        return writeTextFile(path, text);
+    }
 };
 
 // The desktop's own programs. Called on the main thread.

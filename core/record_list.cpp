@@ -56,18 +56,31 @@ std::vector<std::string_view> elementTexts(std::string_view array) {
     return elements;
 }
 
+// Years of records are each kept escaped as well, so each takes only the room it needs: a quote or a backslash
+// takes one more byte, and the rare text that needs more grows and is then cut to size.
+std::string escapedForBackup(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size() + static_cast<std::size_t>(std::ranges::count_if(
+                                      text, [](char c) { return c == '"' || c == '\\'; })));
+    const std::size_t reserved = escaped.capacity();
+    appendJsonStringContent(escaped, text);
+    if (escaped.capacity() != reserved) escaped.shrink_to_fit();
+    return escaped;
+}
+
 }  // namespace
 
 Record::Record(Json value) : serial_(nextSerial()), storable_(withinJsonDepth(value, kMaxRecordDepth)) {
     if (storable_) {
         text_ = toJsonText(value);
+        backupText_ = escapedForBackup(text_);
         flat_ = isFlatObject(text_);
     }
     if (!flat_) value_.store(new Json(std::move(value)), std::memory_order_release);
 }
 
 Record::Record(TextKey, std::string text, std::optional<Json> value)
-    : text_(std::move(text)), serial_(nextSerial()), flat_(!value) {
+    : text_(std::move(text)), backupText_(escapedForBackup(text_)), serial_(nextSerial()), flat_(!value) {
     if (value) value_.store(new Json(std::move(*value)), std::memory_order_release);
 }
 

@@ -48,6 +48,9 @@ public:
     // Safe from any thread: the first call of a flat record parses its text.
     [[nodiscard]] const Json& json() const;
     [[nodiscard]] const std::string& text() const { return text_; }
+    // The text escaped as the characters of a JSON string, as the backup file holds it inside a list's
+    // string: escaped once when the record is made or read, so that a backup only writes it.
+    [[nodiscard]] const std::string& backupText() const { return backupText_; }
     [[nodiscard]] bool storable() const { return storable_; }
     // Whether the text is a flat object (see FlatObjectReader), whose fields can be read from it directly.
     [[nodiscard]] bool flat() const { return flat_; }
@@ -57,6 +60,7 @@ public:
 
 private:
     std::string text_;
+    std::string backupText_;
     mutable std::atomic<const Json*> value_{nullptr};
     std::uint64_t serial_;
     bool storable_ = true;

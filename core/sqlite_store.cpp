@@ -212,6 +212,9 @@ KeyValueStore::Result<void> SqliteStore::exec(std::string_view sql) {
 }
 
 KeyValueStore::Result<void> SqliteStore::inTransaction(const std::function<Result<void>()>& body) {
+    // Counted before anything is written, so that a reader that finds the count unchanged after its own read
+    // began knows it read no write made since the count was taken.
+    writes_->fetch_add(1);
     if (auto begun = exec("BEGIN IMMEDIATE"); !begun) return begun;
     auto outcome = body();
     if (outcome) outcome = exec("COMMIT");
@@ -304,37 +307,87 @@ KeyValueStore::Result<KeyValueStore::Entries> SqliteStore::replaceAll(const Entr
     return failures;
 }
 
+// Every key in the connection's read transaction, with its value's text, or nothing for a list kept as rows.
+KeyValueStore::Result<std::vector<SqliteStore::KeyRead>> SqliteStore::readKeys(sqlite3* db) {
+    const auto keys = prepare(db, "SELECT key, value FROM entries ORDER BY rowid");
+    if (!keys) return std::unexpected(errorOf(db));
+    std::vector<KeyRead> read;
+    Query entry(keys.get());
+    int step = 0;
+    while ((step = entry.step()) == SQLITE_ROW) {
+        read.emplace_back(entry.text(0), entry.isNull(1) ? std::nullopt : std::optional<std::string>(entry.text(1)));
+    }
+    if (step != SQLITE_DONE) return std::unexpected(errorOf(db));
+    return read;
+}
+
+// The text of a list kept as rows, as get joins it.
+KeyValueStore::Result<std::string> SqliteStore::readListRowsText(sqlite3* db, sqlite3_stmt* rows,
+                                                                std::string_view key) {
+    std::string list = "[";
+    Query record(rows);
+    record.bind(key);
+    int row = 0;
+    for (bool first = true; (row = record.step()) == SQLITE_ROW; first = false) {
+        if (!first) list += ',';
+        list += record.text(0);
+    }
+    if (row != SQLITE_DONE) return std::unexpected(errorOf(db));
+    list += ']';
+    return list;
+}
+
 std::function<KeyValueStore::Result<KeyValueStore::Entries>()> SqliteStore::snapshotReader() {
     return [file = file_]() -> Result<Entries> {
         auto connection = openReading(file);
         if (!connection) return std::unexpected(connection.error());
         sqlite3* db = connection->get();
-        const auto keys = prepare(db, "SELECT key, value FROM entries ORDER BY rowid");
+        auto keys = readKeys(db);
         const auto rows = prepare(db, "SELECT record FROM list_records WHERE key = ? ORDER BY seq");
-        if (!keys || !rows) return std::unexpected(errorOf(db));
+        if (!keys || !rows) return std::unexpected(keys ? errorOf(db) : keys.error());
         Entries entries;
-        Query entry(keys.get());
-        int step = 0;
-        while ((step = entry.step()) == SQLITE_ROW) {
-            std::string key(entry.text(0));
-            if (!entry.isNull(1)) {
-                entries.emplace_back(std::move(key), entry.text(1));
+        for (auto& [key, value] : *keys) {
+            if (!value) {
+                auto list = readListRowsText(db, rows.get(), key);
+                if (!list) return std::unexpected(list.error());
+                value = std::move(*list);
+            }
+            entries.emplace_back(std::move(key), std::move(*value));
+        }
+        return entries;
+    };
+}
+
+std::function<KeyValueStore::Result<KeyValueStore::BackupContent>()> SqliteStore::backupReader() {
+    // The lists as the store knows them now, which are what their rows hold until the next write.
+    std::map<std::string, RecordList, std::less<>> known;
+    for (const auto& [key, list] : knownLists_) known.emplace(key, list.records);
+    return [file = file_, writes = writes_, writesBefore = writes_->load(),
+            known = std::move(known)]() -> Result<BackupContent> {
+        auto connection = openReading(file);
+        if (!connection) return std::unexpected(connection.error());
+        sqlite3* db = connection->get();
+        auto keys = readKeys(db);
+        const auto rows = prepare(db, "SELECT record FROM list_records WHERE key = ? ORDER BY seq");
+        if (!keys || !rows) return std::unexpected(keys ? errorOf(db) : keys.error());
+        // The read began with the keys: with no write since the lists were taken, they are what it would read.
+        const bool knownCurrent = writes->load() == writesBefore;
+        BackupContent content;
+        content.reserve(keys->size());
+        for (auto& [key, value] : *keys) {
+            if (value) {
+                content.push_back({std::move(key), std::move(*value), std::nullopt});
                 continue;
             }
-            std::string list = "[";
-            Query record(rows.get());
-            record.bind(key);
-            int row = 0;
-            for (bool first = true; (row = record.step()) == SQLITE_ROW; first = false) {
-                if (!first) list += ',';
-                list += record.text(0);
+            if (const auto list = known.find(key); knownCurrent && list != known.end()) {
+                content.push_back({std::move(key), {}, list->second});
+                continue;
             }
-            if (row != SQLITE_DONE) return std::unexpected(errorOf(db));
-            list += ']';
-            entries.emplace_back(std::move(key), std::move(list));
+            auto list = readListRowsText(db, rows.get(), key);
+            if (!list) return std::unexpected(list.error());
+            content.push_back({std::move(key), std::move(*list), std::nullopt});
         }
-        if (step != SQLITE_DONE) return std::unexpected(errorOf(db));
-        return entries;
+        return content;
     };
 }
 

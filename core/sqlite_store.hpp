@@ -6,6 +6,7 @@
 
 #include "core/key_value_store.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -50,6 +51,9 @@ public:
     // Reads through a connection of its own, so it may run on any thread while this one goes on writing;
     // it sees the store as the last finished write left it.
     std::function<Result<Entries>()> snapshotReader() override;
+    // Gives the records of every list this store knows and no write has changed since it was asked for;
+    // the others as the snapshot reads them.
+    std::function<Result<BackupContent>()> backupReader() override;
 
 protected:
     Result<void> writeList(std::string_view key, const RecordList& list) override;
@@ -78,12 +82,18 @@ private:
     Result<void> applyChange(std::string_view key, KnownList& known, const RecordList& list, const Change& change);
     std::string error() const;
     static Result<ListRead> readListRows(sqlite3* db, std::string_view key);
+    // A key with its value's text, or nothing for a list kept as rows.
+    using KeyRead = std::pair<std::string, std::optional<std::string>>;
+    static Result<std::vector<KeyRead>> readKeys(sqlite3* db);
+    static Result<std::string> readListRowsText(sqlite3* db, sqlite3_stmt* rows, std::string_view key);
     StoredList adopt(std::string_view key, ListRead read);
 
     sqlite3* db_;
     std::filesystem::path file_;
     std::unordered_map<std::string_view, sqlite3_stmt*> statements_;
     std::map<std::string, KnownList, std::less<>> knownLists_;
+    // Write transactions begun, read by backup readers on other threads.
+    std::shared_ptr<std::atomic<std::uint64_t>> writes_ = std::make_shared<std::atomic<std::uint64_t>>(0);
 };
 
 }  // namespace brindle

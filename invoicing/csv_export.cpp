@@ -8,6 +8,7 @@
 #include "invoicing/invoice_calculation.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -62,6 +63,34 @@ const Json* lookUp(const std::unordered_map<std::string_view, const Json*>& byId
     return found == byId.end() ? nullptr : found->second;
 }
 
+// Sorts rows by day text, then slot, keeping the list order of equal ones. Years of entries share a few
+// thousand days, so the days are compared once to rank them, and the rows are sorted by rank and slot.
+template <typename Row>
+void sortByDayAndSlot(std::vector<Row>& rows) {
+    std::unordered_map<std::string_view, std::uint32_t> ranks;
+    std::vector<const std::uint32_t*> rankOf;  // each row's, which the map keeps in place
+    rankOf.reserve(rows.size());
+    for (const auto& row : rows) rankOf.push_back(&ranks.try_emplace(row.day, 0).first->second);
+    std::vector<std::string_view> days;
+    days.reserve(ranks.size());
+    for (const auto& [day, rank] : ranks) days.push_back(day);
+    std::ranges::sort(days);
+    for (std::uint32_t rank = 0; rank < days.size(); ++rank) ranks[days[rank]] = rank;
+
+    // Rank, slot and list position in one number; slots run from 0 to kSlotsPerDay.
+    std::vector<std::uint64_t> keys;
+    keys.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto slot = static_cast<std::uint64_t>(rows[i].slot);
+        keys.push_back((std::uint64_t{*rankOf[i]} << 40) | (slot << 32) | i);
+    }
+    std::ranges::sort(keys);
+    std::vector<Row> sorted;
+    sorted.reserve(rows.size());
+    for (const auto key : keys) sorted.push_back(rows[key & 0xFFFFFFFFu]);
+    rows = std::move(sorted);
+}
+
 }  // namespace
 
 void appendCsvText(std::string& out, std::string_view text) {
@@ -103,8 +132,7 @@ std::string timeEntriesCsv(const RecordList& projects, const RecordList& entries
         rows.push_back({entry.day(), entry.timeSlot().value_or(kSlotsPerDay), entry.description().value_or(""),
                         lookUp(projectOf, entry.projectId()), billing.of(entry.id())});
     }
-    std::ranges::stable_sort(
-        rows, [](const Row& a, const Row& b) { return a.day != b.day ? a.day < b.day : a.slot < b.slot; });
+    sortByDayAndSlot(rows);
 
     // A project's or an invoice's cells are the same on each of its rows, and rounding to cents is dear:
     // each is made once.

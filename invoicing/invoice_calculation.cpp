@@ -4,6 +4,7 @@
 #include "core/records.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
@@ -52,15 +53,29 @@ InvoicedEntries::InvoicedEntries(const Json& invoices) {
 }
 
 BillingInvoices::BillingInvoices(const Json& invoices) {
+    std::vector<std::pair<std::string_view, const Json*>> listed;
     for (const auto& invoice : invoiceList(invoices)) {
         if (isIgnored(invoice)) continue;
-        for (const auto id : InvoiceRecord(invoice).timeEntryIds()) invoices_.try_emplace(id, &invoice);
+        for (const auto id : InvoiceRecord(invoice).timeEntryIds()) listed.emplace_back(id, &invoice);
+    }
+    slots_.resize(std::bit_ceil(2 * listed.size() + 2));
+    for (const auto& [id, invoice] : listed) {
+        const std::size_t hash = std::hash<std::string_view>{}(id);
+        Slot& slot = slots_[placeOf(id, hash)];
+        if (!slot.invoice) slot = {hash, id, invoice};  // an id listed again keeps its first invoice
+    }
+}
+
+std::size_t BillingInvoices::placeOf(std::string_view id, std::size_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot& slot = slots_[at];
+        if (!slot.invoice || (slot.hash == hash && slot.id == id)) return at;
     }
 }
 
 const Json* BillingInvoices::of(std::string_view entryId) const {
-    const auto found = invoices_.find(entryId);
-    return found == invoices_.end() ? nullptr : found->second;
+    return slots_[placeOf(entryId, std::hash<std::string_view>{}(entryId))].invoice;
 }
 
 double entryAmount(double rate, int digits) {

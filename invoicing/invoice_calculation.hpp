@@ -40,6 +40,10 @@ private:
 
 // The invoice that bills each entry: the first in list order whose status is not "ignored" and that lists
 // the entry's id. Holds views into `invoices`, which must stay unchanged while this is used.
+//
+// An export asks this for every one of years of entries, in an order unrelated to the invoices, so the ids are
+// kept in one open-addressed table of their hashes: a question costs the hash of the id, a slot or two of the
+// table, and one comparison of texts, with the hash alike, to confirm the id.
 class BillingInvoices {
 public:
     explicit BillingInvoices(const Json& invoices);
@@ -47,7 +51,15 @@ public:
     [[nodiscard]] const Json* of(std::string_view entryId) const;
 
 private:
-    std::unordered_map<std::string_view, const Json*> invoices_;
+    struct Slot {
+        std::size_t hash = 0;
+        std::string_view id;
+        const Json* invoice = nullptr;  // null in a free slot
+    };
+    // The slot that holds the id, or the free one where it would go.
+    [[nodiscard]] std::size_t placeOf(std::string_view id, std::size_t hash) const;
+
+    std::vector<Slot> slots_;  // a power of two, at most half of them taken
 };
 
 // What one entry bills at `rate`: its quarter-hour times the rate, rounded to the currency's minor unit of `digits`

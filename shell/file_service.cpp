@@ -73,11 +73,17 @@ std::expected<std::string, std::string> FileService::readTextFile(const std::str
 }
 
 std::expected<void, std::string> FileService::writeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
-    return write(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return write(path, std::span(&text, 1));
 }
 
 std::expected<void, std::string> FileService::writeTextFile(const std::string& path, std::string_view text) {
-    return write(path, text);
+    return write(path, std::span(&text, 1));
+}
+
+std::expected<void, std::string> FileService::writeTextPieces(const std::string& path,
+                                                              std::span<const std::string_view> pieces) {
+    return write(path, pieces);
 }
 
 std::expected<bool, std::string> FileService::exists(const std::string& path) const {
@@ -117,11 +123,12 @@ std::expected<std::string, std::string> FileService::readBytes(const std::string
     }
 }
 
-std::expected<void, std::string> FileService::write(const std::string& path, std::string_view bytes) const {
+std::expected<void, std::string> FileService::write(const std::string& path,
+                                                    std::span<const std::string_view> pieces) const {
     const auto place = locate(scope_, path);
     if (!place) return std::unexpected(place.error());
     // A link found here is one that led nowhere when the scope resolved it.
-    return replaceFileIn(place->folder.get(), place->name, bytes, path);
+    return replaceFileIn(place->folder.get(), place->name, pieces, path);
 }
 
 }  // namespace brindle

@@ -23,12 +23,14 @@ public:
     std::expected<std::string, std::string> readTextFile(const std::string& path) override;
     std::expected<void, std::string> writeFile(const std::string& path, std::span<const std::uint8_t> bytes) override;
     std::expected<void, std::string> writeTextFile(const std::string& path, std::string_view text) override;
+    std::expected<void, std::string> writeTextPieces(const std::string& path,
+                                                     std::span<const std::string_view> pieces) override;
 
     std::expected<bool, std::string> exists(const std::string& path) const;
 
 private:
     std::expected<std::string, std::string> readBytes(const std::string& path) const;
-    std::expected<void, std::string> write(const std::string& path, std::string_view bytes) const;
+    std::expected<void, std::string> write(const std::string& path, std::span<const std::string_view> pieces) const;
 
     const PathScope& scope_;
 };

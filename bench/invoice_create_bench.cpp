@@ -297,6 +297,26 @@ void onePassForAMonth(benchmark::State& state) {
 void createViewForAMonth(benchmark::State& state) {
     createView(state, kMonths, "month");
 }
+// The same call for the project billed in euros with German labels and 19 % VAT, against the same reference:
+// the amounts then go through ICU's formatters and the VAT is reckoned.
+void createViewWithVat(benchmark::State& state, const PeriodPair& pair, const std::string& referenceName) {
+    auto& w = world();
+    const RecordList plain = w.model.projects();
+    RecordList billed = plain;
+    billed.front() = makeRecord(withFields(billed.front()->json(), {{"currency", "EUR"},
+                                                                     {"invoiceLanguage", "de-DE"},
+                                                                     {"vatMode", "standard"},
+                                                                     {"vatRate", 19}}));
+    if (!w.model.setProjects(std::move(billed))) state.SkipWithError("the billed project could not be set");
+    createView(state, pair, referenceName);
+    if (!w.model.setProjects(plain)) state.SkipWithError("the plain project could not be set back");
+}
+void createViewWithVatForAMonth(benchmark::State& state) {
+    createViewWithVat(state, kMonths, "month");
+}
+void createViewWithVatForTenYears(benchmark::State& state) {
+    createViewWithVat(state, kTenYears, "ten years");
+}
 void onePassForTenYears(benchmark::State& state) {
     referencePass(state, kTenYears, "ten years");
 }
@@ -444,6 +464,8 @@ BENCHMARK(onePassForAMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK(createViewForAMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1000);
 BENCHMARK(onePassForTenYears)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(createViewForTenYears)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(createViewWithVatForAMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1000);
+BENCHMARK(createViewWithVatForTenYears)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(periodRowsInTheMiddle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2000);
 BENCHMARK(openThenCreateViewForAMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(drawThePdfAloneForAMonth)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);

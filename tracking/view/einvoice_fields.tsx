@@ -31,7 +31,7 @@ export function EInvoiceFields({ projectId, edit, refusals }: Props) {
       <label class="ps-setting ps-check">
         <input
           type="checkbox"
-          data-field="eInvoice"
+          data-einvoice-field="eInvoice"
           defaultChecked={loaded.eInvoice}
           onChange={(event) => void edit("eInvoice", event.currentTarget.checked ? "true" : "false")}
         />
@@ -42,7 +42,7 @@ export function EInvoiceFields({ projectId, edit, refusals }: Props) {
         <input
           type="text"
           class="pp-input"
-          data-field="buyerCountryCode"
+          data-einvoice-field="buyerCountryCode"
           placeholder="DE"
           maxLength={2}
           defaultValue={loaded.buyerCountryCode}
@@ -55,7 +55,7 @@ export function EInvoiceFields({ projectId, edit, refusals }: Props) {
         <input
           type="text"
           class="pp-input"
-          data-field="buyerReference"
+          data-einvoice-field="buyerReference"
           dir="auto"
           placeholder="04011000-12345-34"
           defaultValue={loaded.buyerReference}

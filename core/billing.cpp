@@ -26,8 +26,33 @@ constexpr std::array<std::pair<VatMode, std::string_view>, 4> kVatModes = {{
 constexpr std::array<std::string_view, 8> kInvoiceLanguages = {"en-US", "en-GB", "de-DE", "fr-FR",
                                                                "es-ES", "it-IT", "nl-NL", "pt-PT"};
 
-constexpr std::array<std::string_view, 7> kBillingMembers = {
-    "currency", "invoiceLanguage", "vatMode", "vatRate", "vatExemptReason", "clientVatId", "paymentTermsDays"};
+constexpr std::array<std::string_view, 10> kBillingMembers = {
+    "currency",    "invoiceLanguage",  "vatMode",          "vatRate",        "vatExemptReason",
+    "clientVatId", "paymentTermsDays", "buyerCountryCode", "buyerReference", "eInvoice"};
+
+constexpr std::array<std::pair<std::string_view, std::string SellerDetails::*>, 9> kSellerMembers = {{
+    {"vatId", &SellerDetails::vatId},
+    {"taxNumber", &SellerDetails::taxNumber},
+    {"legalName", &SellerDetails::legalName},
+    {"street", &SellerDetails::street},
+    {"postcode", &SellerDetails::postcode},
+    {"city", &SellerDetails::city},
+    {"countryCode", &SellerDetails::countryCode},
+    {"iban", &SellerDetails::iban},
+    {"bic", &SellerDetails::bic},
+}};
+
+bool isAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool isAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // ICU takes a currency code as a terminated UTF-16 text.
 using CurrencyCode = std::array<UChar, 4>;
@@ -145,6 +170,10 @@ BillingSettings billingOf(const Json& project) {
         const auto value = days->get<long long>();
         if (value >= 0 && value <= kMostPaymentTermsDays) settings.paymentTermsDays = static_cast<int>(value);
     }
+    settings.buyerCountryCode = checkedCountryCode(textOr(project, "buyerCountryCode", "")).value_or("");
+    settings.buyerReference = textOr(project, "buyerReference", "");
+    const Json* eInvoice = member(project, "eInvoice");
+    settings.eInvoice = eInvoice && eInvoice->is_boolean() && eInvoice->get<bool>();
     return settings;
 }
 
@@ -176,7 +205,79 @@ std::optional<std::string> billingRefusal(const BillingSettings& billing) {
 }
 
 SellerDetails sellerDetailsOf(const Json& stored) {
-    return {textOr(stored, "vatId", ""), textOr(stored, "taxNumber", "")};
+    SellerDetails details;
+    for (const auto& [name, field] : kSellerMembers) details.*field = textOr(stored, name, "");
+    return details;
+}
+
+Json sellerDetailsJson(const SellerDetails& details) {
+    Json stored = Json::object();
+    for (const auto& [name, field] : kSellerMembers) {
+        const std::string& value = details.*field;
+        if (!value.empty() || name == "vatId" || name == "taxNumber") stored[name] = value;
+    }
+    return stored;
+}
+
+std::expected<std::string, std::string> checkedCountryCode(std::string_view text) {
+    std::string code;
+    for (const char c : text) {
+        if (c == ' ' || c == '\t') continue;
+        if (!isAsciiLetter(c)) return std::unexpected(std::string(kCountryCodeRefusal));
+        code += upper(c);
+    }
+    if (!code.empty() && code.size() != 2) return std::unexpected(std::string(kCountryCodeRefusal));
+    return code;
+}
+
+std::expected<std::string, std::string> checkedIban(std::string_view text) {
+    std::string iban;
+    for (const char c : text) {
+        if (c == ' ' || c == '\t') continue;
+        if (!isAsciiLetter(c) && !isAsciiDigit(c)) return std::unexpected(std::string(kIbanRefusal));
+        iban += upper(c);
+    }
+    if (iban.empty()) return iban;
+    const bool shaped = iban.size() >= 5 && iban.size() <= 34 && isAsciiLetter(iban[0]) && isAsciiLetter(iban[1]) &&
+                        isAsciiDigit(iban[2]) && isAsciiDigit(iban[3]);
+    if (!shaped) return std::unexpected(std::string(kIbanRefusal));
+    // The country and check digits move to the end, each letter reads as two digits (A = 10), and the whole
+    // number leaves 1 when divided by 97; taken piecewise so that it never overflows.
+    int remainder = 0;
+    const std::string rotated = iban.substr(4) + iban.substr(0, 4);
+    for (const char c : rotated) {
+        const int value = isAsciiDigit(c) ? c - '0' : c - 'A' + 10;
+        remainder = (remainder * (value < 10 ? 10 : 100) + value) % 97;
+    }
+    if (remainder != 1) return std::unexpected(std::string(kIbanRefusal));
+    return iban;
+}
+
+std::optional<std::string> eInvoiceMissing(const BillingSettings& billing, const SellerDetails& seller,
+                                           std::string_view clientName) {
+    if (!billing.eInvoice) return std::nullopt;
+    const auto missing = [](std::string_view what) { return "E-invoice: " + std::string(what) + " is missing"; };
+    if (seller.legalName.empty()) return missing("the seller's legal name");
+    if (seller.countryCode.empty()) return missing("the seller's country code");
+    // Without VAT the seller's VAT ID must stay off the invoice, so the tax number is what identifies the seller.
+    if (billing.vatMode == VatMode::None) {
+        if (seller.taxNumber.empty()) return missing("the seller's tax number");
+    } else if (seller.vatId.empty() && seller.taxNumber.empty()) {
+        return missing("the seller's VAT ID or tax number");
+    }
+    if (clientName.empty()) return missing("the client's name");
+    if (billing.buyerCountryCode.empty()) return missing("the client's country code");
+    if (billing.vatMode == VatMode::ReverseCharge && billing.clientVatId.empty()) return missing("the client's VAT ID");
+    if (billing.vatMode == VatMode::Exempt && billing.vatExemptReason.empty()) {
+        return missing("the VAT exemption reason");
+    }
+    // Standard-rated VAT at 0 % is no rate an e-invoice takes: a zero rate is an exemption.
+    if (billing.vatMode == VatMode::Standard && billing.vatRate == 0) return missing("the VAT rate");
+    if (seller.iban.empty()) return missing("the IBAN");
+    if (currencyMinorDigits(billing.currency) > kEInvoiceMostDecimals) {
+        return "E-invoice: amounts in " + billing.currency + " have more decimals than an e-invoice allows";
+    }
+    return std::nullopt;
 }
 
 }  // namespace brindle

@@ -5,6 +5,7 @@
 
 #include "core/json.hpp"
 
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -57,10 +58,13 @@ struct BillingSettings {
     std::string vatExemptReason;
     std::string clientVatId;
     int paymentTermsDays = kDefaultPaymentTermsDays;
+    std::string buyerCountryCode{};  // ISO 3166-1 alpha-2, or empty
+    std::string buyerReference{};    // the buyer's routing reference for e-invoices, or empty
+    bool eInvoice = false;           // generation also makes the invoice's structured data
 };
 
 // The project record's members: "currency", "invoiceLanguage", "vatMode", "vatRate", "vatExemptReason",
-// "clientVatId", "paymentTermsDays".
+// "clientVatId", "paymentTermsDays", "buyerCountryCode", "buyerReference" and "eInvoice" (true or absent).
 [[nodiscard]] BillingSettings billingOf(const Json& project);
 
 // The project sets one of those members to anything but empty text: only then do its invoices carry what they
@@ -77,12 +81,39 @@ struct BillingSettings {
 inline constexpr std::string_view kReverseChargeNeedsClientVatId =
     "Reverse charge needs the client's VAT ID: enter it in the project settings.";
 
-// The seller's tax details, kept under keys::sellerDetails as {"vatId", "taxNumber"}; empty when not set.
+// The seller's tax details, kept under keys::sellerDetails as {"vatId", "taxNumber"}, and what an e-invoice needs
+// beside them, kept only when set: "legalName", "street", "postcode", "city", "countryCode", "iban", "bic".
+// Empty when not set.
 struct SellerDetails {
     std::string vatId;
     std::string taxNumber;
+    std::string legalName{};
+    std::string street{};
+    std::string postcode{};
+    std::string city{};
+    std::string countryCode{};  // ISO 3166-1 alpha-2
+    std::string iban{};         // upper-case, without spaces
+    std::string bic{};
 };
 
 [[nodiscard]] SellerDetails sellerDetailsOf(const Json& stored);
+// The stored object: "vatId" and "taxNumber" always, the others only when not empty, so that details without them
+// are stored exactly as before they existed.
+[[nodiscard]] Json sellerDetailsJson(const SellerDetails& details);
+
+// A country code as typed: two letters A-Z around white space, upper-cased; empty stays empty.
+[[nodiscard]] std::expected<std::string, std::string> checkedCountryCode(std::string_view text);
+inline constexpr std::string_view kCountryCodeRefusal = "Country code must be two letters, such as DE.";
+// An IBAN as typed: spaces dropped, upper-cased, then a country code, two check digits and up to 30 letters or
+// digits whose check digits hold (ISO 13616 mod 97); empty stays empty.
+[[nodiscard]] std::expected<std::string, std::string> checkedIban(std::string_view text);
+inline constexpr std::string_view kIbanRefusal = "IBAN is not valid: check its letters and digits.";
+
+// The first thing an e-invoice needs that these settings lack, as the user is told it ("E-invoice: the seller's
+// country code is missing"); nothing when the project makes no e-invoice or nothing is missing.
+[[nodiscard]] std::optional<std::string> eInvoiceMissing(const BillingSettings& billing, const SellerDetails& seller,
+                                                         std::string_view clientName);
+// The most decimals an e-invoice's amounts may have.
+inline constexpr int kEInvoiceMostDecimals = 2;
 
 }  // namespace brindle

@@ -4,6 +4,8 @@
 #include "core/testing/fakes.hpp"
 #include "core/testing/memory_store.hpp"
 #include "invoicing/csv_export.hpp"
+#include "invoicing/einvoice_export.hpp"
+#include "invoicing/einvoice_xml.hpp"
 #include "invoicing/invoice_history.hpp"
 #include "invoicing/invoice_manager.hpp"
 #include "invoicing/invoice_reprint.hpp"
@@ -288,6 +290,80 @@ TEST_F(BillingStore, ReverseChargeWithoutTheClientsVatIdIsRefused) {
     EXPECT_EQ(refused->error, "Reverse charge needs the client's VAT ID: enter it in the project settings.");
     EXPECT_EQ(stored(keys::invoices), "[]");
     EXPECT_TRUE(dialogs.saveCalls.empty()) << "no number is issued for a refused invoice";
+}
+
+// An e-invoice project cannot generate while a field its XML needs is missing: the Create tab says which, and a
+// generation asked for anyway issues no number. Once complete, its record keeps those fields, so the XML exported
+// later is made from the record alone, whatever changed since.
+TEST_F(BillingStore, AnEInvoiceNeedsItsFieldsAndItsRecordKeepsThem) {
+    load(euProject(R"("currency":"EUR","vatMode":"standard","vatRate":19,"buyerCountryCode":"DE",)"
+                   R"("buyerReference":"991-01234-56","eInvoice":true)"),
+         quarterHours("eu", 41));
+    const std::string missing = "E-invoice: the seller's legal name is missing";
+    const Json view = manager.createView(kEuMarch);
+    EXPECT_EQ(view["canGenerate"], false);
+    EXPECT_EQ(view["billingRefusal"], missing);
+    const auto refused = generate(kEuMarch);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->error, missing);
+    EXPECT_EQ(stored(keys::invoices), "[]");
+    EXPECT_TRUE(dialogs.saveCalls.empty()) << "no number is issued for a refused invoice";
+
+    const SellerDetails seller{.vatId = "PT123456789",
+                               .taxNumber = "",
+                               .legalName = "Ana Lima Unipessoal Lda",
+                               .street = "Rua das Flores 10",
+                               .postcode = "4050-262",
+                               .city = "Porto",
+                               .countryCode = "PT",
+                               .iban = "PT50000201231234567890154",
+                               .bic = ""};
+    manager.setSellerDetails(seller);
+    EXPECT_EQ(manager.createView(kEuMarch)["canGenerate"], true);
+    ASSERT_TRUE(generate(kEuMarch)->filePath);
+    const Json record = manager.invoices().back();
+    for (const auto& [name, value] : {std::pair{"sellerLegalName", Json("Ana Lima Unipessoal Lda")},
+                                      {"sellerCountryCode", Json("PT")},
+                                      {"sellerIban", Json("PT50000201231234567890154")},
+                                      {"buyerCountryCode", Json("DE")},
+                                      {"buyerReference", Json("991-01234-56")},
+                                      {"eInvoice", Json(true)}}) {
+        EXPECT_EQ(record.value(name, Json()), value) << name;
+    }
+    EXPECT_EQ(invoiceDetails(record, model.projects())["eInvoice"], true);
+    const auto printed = manager.printedData(record);
+    ASSERT_TRUE(printed);
+    const std::string xml = eInvoiceXml(*printed);
+    EXPECT_NE(xml.find("<ram:BuyerReference>991-01234-56</ram:BuyerReference>"), std::string::npos) << xml;
+
+    // The seller moves and the project is deleted: the export still writes what was issued.
+    manager.setSellerDetails({.vatId = "PT999999990", .taxNumber = "", .legalName = "Someone Else"});
+    store.set(keys::projects, "[]");
+    model.load();
+    EInvoiceExport exporter{manager, dialogs, files, console};
+    dialogs.saveAnswers = {std::optional<std::string>("/home/ana/e.xml")};
+    std::optional<GenerateOutcome> exported;
+    exporter.run(record["id"].get<std::string>(), std::nullopt, [&](GenerateOutcome o) { exported = std::move(o); });
+    ASSERT_TRUE(exported && exported->filePath) << (exported ? exported->error : "no answer");
+    EXPECT_EQ(*exported->filePath, "/home/ana/e.xml");
+    EXPECT_EQ(dialogs.saveCalls.back().proposedName, "INV-202503-001.xml");
+    EXPECT_EQ(files.files.at("/home/ana/e.xml"), xml);
+    EXPECT_EQ(dialogs.messages.back(), "E-invoice XML saved!\nSaved to: /home/ana/e.xml");
+}
+
+TEST_F(BillingStore, OnlyAnInvoiceIssuedAsAnEInvoiceExportsItsXml) {
+    load(kOldProjects, kOldEntries, kOldInvoices);
+    EXPECT_FALSE(invoiceDetails(manager.invoices().at(0), model.projects()).contains("eInvoice"));
+    EInvoiceExport exporter{manager, dialogs, files, console};
+    std::optional<GenerateOutcome> outcome;
+    exporter.run("1", std::nullopt, [&](GenerateOutcome o) { outcome = std::move(o); });
+    ASSERT_TRUE(outcome);
+    EXPECT_FALSE(outcome->filePath);
+    EXPECT_EQ(outcome->error, kNotAnEInvoice);
+    EXPECT_EQ(dialogs.messages.back(), "Error saving e-invoice XML: " + std::string(kNotAnEInvoice));
+    EXPECT_TRUE(dialogs.saveCalls.empty());
+    exporter.run("none", std::nullopt, [&](GenerateOutcome o) { outcome = std::move(o); });
+    EXPECT_EQ(outcome->error, "This invoice no longer exists");
 }
 
 // A list with one invoice billed with billing settings gains the billing columns; the invoices made without them

@@ -87,7 +87,8 @@ Json periodRowsView(const InvoiceDraft& draft, std::size_t from, std::size_t cou
     return rows;
 }
 
-Json createInvoiceView(const RecordList& projects, const InvoiceDraft& draft, bool periodFilled) {
+Json createInvoiceView(const RecordList& projects, const InvoiceDraft& draft, bool periodFilled,
+                       const SellerDetails& seller) {
     const bool shown = draft.project && periodFilled;
     const std::size_t excluded = draft.periodEntries.size() - draft.uninvoiced.size();
     const bool hasEntries = shown && !draft.periodEntries.empty();
@@ -96,7 +97,7 @@ Json createInvoiceView(const RecordList& projects, const InvoiceDraft& draft, bo
                                         "Only uninvoiced entries will be included in the new invoice."
                                       : "Only uninvoiced entries will be included in the new invoice.";
     // Only a project with billing settings can be refused for them, so the reply of any other keeps its fields.
-    const auto billingRefused = draft.project ? billingRefusal(draft.billing) : std::nullopt;
+    const auto billingRefused = generationRefusal(draft, seller);
     Json view = {
         {"projects", projectChoices(projects)},
         {"incomplete", draft.project && !complete},

@@ -186,4 +186,10 @@ InvoiceDraft draftInvoice(const Json* project, std::vector<PeriodEntry> periodEn
     return draft;
 }
 
+std::optional<std::string> generationRefusal(const InvoiceDraft& draft, const SellerDetails& seller) {
+    if (!draft.project) return std::nullopt;
+    if (auto refused = billingRefusal(draft.billing)) return refused;
+    return eInvoiceMissing(draft.billing, seller, ProjectRecord(*draft.project).clientName().value_or(""));
+}
+
 }  // namespace brindle

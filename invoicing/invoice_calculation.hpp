@@ -10,6 +10,7 @@
 #include "core/record_list.hpp"
 #include "invoicing/invoice_document_data.hpp"
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -127,5 +128,9 @@ struct InvoiceDraft {
 // no project has none.
 [[nodiscard]] InvoiceDraft draftInvoice(const Json* project, std::vector<PeriodEntry> periodEntries,
                                         const Json& invoices);
+
+// What stops the draft's generation for its billing settings, as the user is told it: reverse charge without the
+// client's VAT ID, or what its e-invoice lacks. Nothing without a project.
+[[nodiscard]] std::optional<std::string> generationRefusal(const InvoiceDraft& draft, const SellerDetails& seller);
 
 }  // namespace brindle

@@ -155,6 +155,8 @@ Json invoiceDetails(const Json& json, const RecordList& projects) {
         const auto vat = vatLine(billing, invoice.vat().value_or(0));
         details["vat"] = vat ? Json(*vat) : Json();
     }
+    // Only an e-invoice keeps what its XML needs, so only its row offers the export.
+    if (billing.eInvoice) details["eInvoice"] = true;
     if (const RecordPtr found = findProject(projects, invoice.projectId())) {
         const ProjectRecord project(found->json());
         details["project"] = {{"name", shownText(project.name(), kShortTextCharacters)},

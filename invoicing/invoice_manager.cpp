@@ -76,7 +76,7 @@ SellerDetails InvoiceManager::sellerDetails() const {
 }
 
 void InvoiceManager::setSellerDetails(const SellerDetails& details) {
-    sellerDetails_->update(Json{{"vatId", details.vatId}, {"taxNumber", details.taxNumber}});
+    sellerDetails_->update(sellerDetailsJson(details));
 }
 
 const InvoiceDraft& InvoiceManager::draft(const InvoicePeriod& period) {
@@ -103,7 +103,7 @@ const InvoiceDraft& InvoiceManager::draft(const InvoicePeriod& period) {
 
 Json InvoiceManager::createView(const InvoicePeriod& period) {
     const bool periodFilled = !period.periodStart.empty() && !period.periodEnd.empty();
-    return createInvoiceView(model_.projects(), draft(period), periodFilled);
+    return createInvoiceView(model_.projects(), draft(period), periodFilled, sellerDetails());
 }
 
 Json InvoiceManager::periodRows(const InvoicePeriod& period, std::size_t from, std::size_t count) {
@@ -155,6 +155,8 @@ Json InvoiceManager::newInvoice(const InvoiceDraft& draft, const InvoicePeriod& 
         {"vatExemptReason", billing.vatExemptReason},
     };
     for (const auto& [name, value] : billed.items()) invoice[name] = value;
+    const Json eInvoice = eInvoiceMembers(billing, seller);
+    for (const auto& [name, value] : eInvoice.items()) invoice[name] = value;
     return invoice;
 }
 
@@ -165,7 +167,7 @@ void InvoiceManager::generate(const InvoicePeriod& period, std::function<void(Ge
         !current.totals.canGenerate || period.periodStart.empty() || period.periodEnd.empty()) {
         return done({std::nullopt, "This project and period cannot be invoiced"});
     }
-    if (auto refused = billingRefusal(current.billing)) return done({std::nullopt, std::move(*refused)});
+    if (auto refused = generationRefusal(current, sellerDetails())) return done({std::nullopt, std::move(*refused)});
     generating_ = true;
     // Whatever escapes as an exception (memory, a library) ends the generation as any failure does, with
     // nothing stored: the toolkit's loop, which calls back into this, must never see one.
@@ -230,6 +232,18 @@ void InvoiceManager::generate(const InvoicePeriod& period, std::function<void(Ge
     }
 }
 
+std::expected<InvoiceDocumentData, std::string> InvoiceManager::printedData(const Json& invoice) const {
+    const InvoiceRecord record(invoice);
+    const RecordPtr project = findProject(model_.projects(), record.projectId());
+    const auto listed = record.timeEntryIds();
+    const std::unordered_set<std::string_view> ids(listed.begin(), listed.end());
+    std::vector<const Record*> entries;
+    for (const RecordPtr& entry : model_.timeEntries()) {
+        if (ids.contains(TimeEntryRecord(*entry).id())) entries.push_back(entry.get());
+    }
+    return reprintData(invoice, {project ? &project->json() : nullptr, entries, headerBlock(), sellerDetails()});
+}
+
 void InvoiceManager::savePdfAgain(std::string_view id, std::optional<std::size_t> position,
                                   std::function<void(GenerateOutcome)> done) {
     if (generating_) return done({std::nullopt, "An invoice is being generated already"});
@@ -240,16 +254,7 @@ void InvoiceManager::savePdfAgain(std::string_view id, std::optional<std::size_t
         dialogs_.message("Error saving invoice PDF: " + error);
     };
     try {
-        const InvoiceRecord record(*invoice);
-        const RecordPtr project = findProject(model_.projects(), record.projectId());
-        const auto listed = record.timeEntryIds();
-        const std::unordered_set<std::string_view> ids(listed.begin(), listed.end());
-        std::vector<const Record*> entries;
-        for (const RecordPtr& entry : model_.timeEntries()) {
-            if (ids.contains(TimeEntryRecord(*entry).id())) entries.push_back(entry.get());
-        }
-        auto data =
-            reprintData(*invoice, {project ? &project->json() : nullptr, entries, headerBlock(), sellerDetails()});
+        auto data = printedData(*invoice);
         if (!data) {
             fail(data.error());
             return done({std::nullopt, data.error()});

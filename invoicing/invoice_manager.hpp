@@ -84,6 +84,8 @@ public:
     // no record changes. The user is shown the outcome in a message box.
     void savePdfAgain(std::string_view id, std::optional<std::size_t> position,
                       std::function<void(GenerateOutcome)> done);
+    // What one of the invoices printed, as "Save PDF Again" draws it; fails with what the user is told.
+    [[nodiscard]] std::expected<InvoiceDocumentData, std::string> printedData(const Json& invoice) const;
 
     // Each changes the one invoice `invoiceAt` finds, or nothing. An "ignored" invoice stays so, and the user is
     // told which invoice bills its time, while another invoice that is not "ignored" lists any of its entries.

@@ -80,6 +80,45 @@ std::expected<RowRef, std::string> rowRefOf(const Json& params) {
     return RowRef{std::move(*id), *index};
 }
 
+// The seller's details as typed: the VAT ID and tax number always given, the e-invoice details optional; the
+// country code and IBAN refused with the message shown beside their field.
+std::expected<SellerDetails, std::string> sellerDetailsParams(const Json& params) {
+    const struct {
+        std::string_view name;
+        std::string SellerDetails::*field;
+        bool required;
+    } fields[] = {
+        {"vatId", &SellerDetails::vatId, true},
+        {"taxNumber", &SellerDetails::taxNumber, true},
+        {"legalName", &SellerDetails::legalName, false},
+        {"street", &SellerDetails::street, false},
+        {"postcode", &SellerDetails::postcode, false},
+        {"city", &SellerDetails::city, false},
+        {"countryCode", &SellerDetails::countryCode, false},
+        {"iban", &SellerDetails::iban, false},
+        {"bic", &SellerDetails::bic, false},
+    };
+    SellerDetails details;
+    for (const auto& [name, field, required] : fields) {
+        if (required) {
+            auto text = Params(params).string(name, kShortTextCharacters);
+            if (!text) return std::unexpected(text.error());
+            details.*field = std::move(*text);
+        } else {
+            auto text = Params(params).optionalString(name, kShortTextCharacters);
+            if (!text) return std::unexpected(text.error());
+            details.*field = std::move(text->value_or(""));
+        }
+    }
+    auto country = checkedCountryCode(details.countryCode);
+    if (!country) return std::unexpected(country.error());
+    details.countryCode = std::move(*country);
+    auto iban = checkedIban(details.iban);
+    if (!iban) return std::unexpected(iban.error());
+    details.iban = std::move(*iban);
+    return details;
+}
+
 // Registers a history call on one invoice, named by a RowRef, that answers with the whole view afterwards.
 template <typename Change>
 void addHistoryChange(MethodTable& methods, std::string name, InvoiceManager& manager,
@@ -134,21 +173,28 @@ void addHistoryMethods(MethodTable& methods, InvoiceManager& manager) {
         manager.setHeaderBlock(std::move(*text));
         reply(Json::object());
     });
-    methods.add("invoice.sellerDetails", [&manager](const Json&, Reply reply) {
-        const SellerDetails seller = manager.sellerDetails();
-        reply(Json{{"vatId", seller.vatId}, {"taxNumber", seller.taxNumber}});
-    });
+    methods.add("invoice.sellerDetails",
+                [&manager](const Json&, Reply reply) { reply(sellerDetailsJson(manager.sellerDetails())); });
     methods.add("invoice.setSellerDetails", [&manager](const Json& params, Reply reply) {
-        auto vatId = Params(params).string("vatId", kShortTextCharacters);
-        if (!vatId) return reply(std::unexpected(vatId.error()));
-        auto taxNumber = Params(params).string("taxNumber", kShortTextCharacters);
-        if (!taxNumber) return reply(std::unexpected(taxNumber.error()));
-        manager.setSellerDetails({std::move(*vatId), std::move(*taxNumber)});
+        auto details = sellerDetailsParams(params);
+        if (!details) return reply(std::unexpected(details.error()));
+        manager.setSellerDetails(*details);
         reply(Json::object());
     });
 }
 
 }  // namespace
+
+void addEInvoiceMethods(MethodTable& methods, EInvoiceExport& exporter) {
+    methods.add("invoice.exportEInvoiceXml", [&exporter](const Json& params, Reply reply) {
+        const auto row = rowRefOf(params);
+        if (!row) return reply(std::unexpected(row.error()));
+        exporter.run(row->id, row->index, [reply = std::move(reply)](GenerateOutcome outcome) {
+            if (!outcome.filePath) return reply(Json{{"success", false}, {"error", outcome.error}});
+            reply(Json{{"success", true}, {"filePath", *outcome.filePath}});
+        });
+    });
+}
 
 void addInvoiceMethods(MethodTable& methods, InvoiceManager& manager) {
     methods.add("invoice.open", [&manager](const Json&, Reply reply) {

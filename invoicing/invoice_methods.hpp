@@ -4,10 +4,13 @@
 // the one invoice of that row even when several share its id or none has one.
 
 #include "core/methods.hpp"
+#include "invoicing/einvoice_export.hpp"
 #include "invoicing/invoice_manager.hpp"
 
 namespace brindle {
 
 void addInvoiceMethods(MethodTable& methods, InvoiceManager& manager);
+// "invoice.exportEInvoiceXml" on a history row.
+void addEInvoiceMethods(MethodTable& methods, EInvoiceExport& exporter);
 
 }  // namespace brindle

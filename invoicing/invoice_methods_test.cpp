@@ -25,6 +25,7 @@ struct InvoiceMethodsTest : ::testing::Test {
         store.set(keys::timeEntries, entries.dump());
         model.load();
         addInvoiceMethods(methods, manager);
+        addEInvoiceMethods(methods, eInvoices);
     }
 
     std::expected<Json, std::string> call(std::string_view method, const Json& params = Json::object()) {
@@ -45,6 +46,7 @@ struct InvoiceMethodsTest : ::testing::Test {
     LogoStore logos{store, dialogs, files, background, console};
     InvoicePdfWriter writer{logos, dialogs, files, background, console, clock};
     InvoiceManager manager{model, store, backup, writer, dialogs, clock, console};
+    EInvoiceExport eInvoices{manager, dialogs, files, console};
     MethodTable methods;
 };
 
@@ -166,6 +168,54 @@ TEST_F(InvoiceMethodsTest, SellerDetailsAreStoredAndReadBack) {
               Json::parse(R"({"vatId":"PT123456789","taxNumber":"12/345/67890"})"));
     EXPECT_EQ(backup.requests, 1);
     EXPECT_FALSE(call("invoice.setSellerDetails", {{"vatId", "PT1"}})) << "both are given";
+}
+
+// What an e-invoice needs of the seller is stored beside the tax details only when given; a country code and an
+// IBAN are checked as typed, and a refused one changes nothing.
+TEST_F(InvoiceMethodsTest, ASellersEInvoiceDetailsAreCheckedAndStored) {
+    const Json typed = {{"vatId", "DE123456789"},    {"taxNumber", ""},
+                        {"legalName", "Lumen GmbH"}, {"street", "Weg 1"},
+                        {"postcode", "10115"},       {"city", "Berlin"},
+                        {"countryCode", " de"},      {"iban", "de89 3704 0044 0532 0130 00"}};
+    ASSERT_TRUE(call("invoice.setSellerDetails", typed));
+    EXPECT_EQ(call("invoice.sellerDetails").value(),
+              Json::parse(R"({"vatId":"DE123456789","taxNumber":"","legalName":"Lumen GmbH","street":"Weg 1",)"
+                          R"("postcode":"10115","city":"Berlin","countryCode":"DE","iban":"DE89370400440532013000"})"));
+    const std::string before = store.get(keys::sellerDetails).value().value_or("");
+    for (const auto& [field, text, message] :
+         {std::tuple{"iban", "DE89 3704 0044 0532 0130 01", "IBAN is not valid: check its letters and digits."},
+          std::tuple{"countryCode", "Deutschland", "Country code must be two letters, such as DE."}}) {
+        Json wrong = typed;
+        wrong[field] = text;
+        const auto refused = call("invoice.setSellerDetails", wrong);
+        ASSERT_FALSE(refused) << field;
+        EXPECT_EQ(refused.error(), message);
+    }
+    EXPECT_EQ(store.get(keys::sellerDetails).value(), before);
+}
+
+TEST_F(InvoiceMethodsTest, AnEInvoicesXmlIsExportedForItsHistoryRow) {
+    store.set(keys::projects, R"([{"id":"p","name":"Web","color":"blue","rate":80,"clientName":"Acme",)"
+                              R"("clientAddress":"1 Road","currency":"EUR","vatMode":"standard","vatRate":19,)"
+                              R"("buyerCountryCode":"DE","eInvoice":true}])");
+    model.load();
+    ASSERT_TRUE(call("invoice.setSellerDetails", {{"vatId", "PT123456789"},
+                                                  {"taxNumber", ""},
+                                                  {"legalName", "Ana Lima"},
+                                                  {"countryCode", "PT"},
+                                                  {"iban", "PT50000201231234567890154"}}));
+    dialogs.saveAnswers.push_back(std::optional<std::string>("/home/ana/INV-202503-001.pdf"));
+    ASSERT_EQ(call("invoice.generate", period).value()["success"], true);
+    const Json id = InvoiceRecord(manager.invoices().at(0)).id();
+    dialogs.saveAnswers = {std::optional<std::string>("/home/ana/INV-202503-001.xml"), std::optional<std::string>{}};
+    EXPECT_EQ(call("invoice.exportEInvoiceXml", {{"id", id}, {"index", 0}}).value(),
+              Json::parse(R"({"success":true,"filePath":"/home/ana/INV-202503-001.xml"})"));
+    const std::string& xml = files.files.at("/home/ana/INV-202503-001.xml");
+    EXPECT_TRUE(xml.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << xml;
+    EXPECT_NE(xml.find("<ram:Name>Acme</ram:Name>"), std::string::npos) << xml;
+    EXPECT_EQ(call("invoice.exportEInvoiceXml", {{"id", id}}).value(),
+              Json::parse(R"({"success":false,"error":"User cancelled save dialog"})"));
+    EXPECT_FALSE(call("invoice.exportEInvoiceXml", Json::object()));
 }
 
 // Restored texts beyond their limits are kept as stored and shown cut: the history's rows, the widths taken from

@@ -3,6 +3,7 @@
 #include "core/records.hpp"
 #include "invoicing/invoice_calculation.hpp"
 
+#include <array>
 #include <charconv>
 #include <utility>
 #include <vector>
@@ -33,7 +34,36 @@ std::optional<std::vector<LineItem>> storedLineItems(const Json& invoice) {
     return items;
 }
 
+// The seller's e-invoice details by their record members.
+constexpr std::array<std::pair<std::string_view, std::string SellerDetails::*>, 7> kSellerRecordMembers = {{
+    {"sellerLegalName", &SellerDetails::legalName},
+    {"sellerStreet", &SellerDetails::street},
+    {"sellerPostcode", &SellerDetails::postcode},
+    {"sellerCity", &SellerDetails::city},
+    {"sellerCountryCode", &SellerDetails::countryCode},
+    {"sellerIban", &SellerDetails::iban},
+    {"sellerBic", &SellerDetails::bic},
+}};
+
+SellerDetails storedSeller(const Json& invoice) {
+    SellerDetails seller{storedText(invoice, "sellerVatId").value_or(""),
+                         storedText(invoice, "sellerTaxNumber").value_or("")};
+    for (const auto& [name, field] : kSellerRecordMembers) seller.*field = storedText(invoice, name).value_or("");
+    return seller;
+}
+
 }  // namespace
+
+Json eInvoiceMembers(const BillingSettings& billing, const SellerDetails& seller) {
+    if (!billing.eInvoice) return Json::object();
+    Json members = {
+        {"eInvoice", true},
+        {"buyerCountryCode", billing.buyerCountryCode},
+        {"buyerReference", billing.buyerReference},
+    };
+    for (const auto& [name, field] : kSellerRecordMembers) members[name] = seller.*field;
+    return members;
+}
 
 std::optional<std::int64_t> issuedAtMs(std::string_view invoiceId) {
     std::int64_t ms = 0;
@@ -85,9 +115,7 @@ std::expected<InvoiceDocumentData, std::string> reprintData(const Json& invoice,
         // An invoice keeps the billing settings it was made with; one without them was made with the defaults.
         .billing = billingOf(invoice),
         .vatAmount = record.vat().value_or(0),
-        .seller = sellerStored ? SellerDetails{storedText(invoice, "sellerVatId").value_or(""),
-                                               storedText(invoice, "sellerTaxNumber").value_or("")}
-                               : today.seller,
+        .seller = sellerStored ? storedSeller(invoice) : today.seller,
         .createdMs = issuedAtMs(record.id()),
     };
 }

@@ -25,6 +25,12 @@ namespace brindle {
 // "lineItems" as [{description, hours, rate, amount}].
 [[nodiscard]] Json printedMembers(const InvoiceDocumentData& data);
 
+// The members a record of an e-invoice keeps beside those, so that its structured data can be made again from the
+// record alone: "eInvoice", "buyerCountryCode", "buyerReference" and the seller's e-invoice details as
+// "sellerLegalName", "sellerStreet", "sellerPostcode", "sellerCity", "sellerCountryCode", "sellerIban", "sellerBic".
+// None for an invoice that is no e-invoice.
+[[nodiscard]] Json eInvoiceMembers(const BillingSettings& billing, const SellerDetails& seller);
+
 // Today's sources for what an older record does not keep.
 struct ReprintSources {
     const Json* project = nullptr;           // null when the project was deleted

@@ -60,6 +60,8 @@ std::unique_ptr<Application> compose(HostServices host, std::unique_ptr<KeyValue
     app->invoices = std::make_unique<InvoiceManager>(*app->model, *app->store, *app->backup, *app->pdfWriter,
                                                      *app->dialogs, host.clock, host.console);
     addInvoiceMethods(host.methods, *app->invoices);
+    app->eInvoices = std::make_unique<EInvoiceExport>(*app->invoices, *app->dialogs, *app->files, host.console);
+    addEInvoiceMethods(host.methods, *app->eInvoices);
     addLogoMethods(host.methods, *app->logos, *app->dialogs, host.background);
     app->exports = std::make_unique<CsvExports>(*app->model, *app->dialogs, *app->files, host.background, host.clock,
                                                 host.console, host.events);

@@ -14,6 +14,7 @@
 #include "core/recovery_folder.hpp"
 #include "core/snapshots.hpp"
 #include "invoicing/csv_exports.hpp"
+#include "invoicing/einvoice_export.hpp"
 #include "invoicing/invoice_manager.hpp"
 #include "invoicing/invoice_pdf_writer.hpp"
 #include "invoicing/logo_store.hpp"
@@ -60,7 +61,8 @@ struct Application {
     std::unique_ptr<LogoStore> logos;
     std::unique_ptr<InvoicePdfWriter> pdfWriter;
     std::unique_ptr<InvoiceManager> invoices;
-    std::unique_ptr<CsvExports> exports;  // the settings dialog's buttons and the File menu run these
+    std::unique_ptr<EInvoiceExport> eInvoices;  // the history's "Export E-invoice XML…"
+    std::unique_ptr<CsvExports> exports;        // the settings dialog's buttons and the File menu run these
 };
 
 // The store in the data folder, made when missing, or why it cannot be opened. Start-up opens it before

@@ -51,6 +51,7 @@ PermissionSet mainCapability() {
                 "tracker.editProjectSetting",
                 "tracker.projectSettings",
                 "tracker.projectBilling",
+                "tracker.projectEInvoice",
                 "tracker.currencies",
                 "tracker.projectSummary",
                 "tracker.projectSummaryRows",
@@ -68,6 +69,7 @@ PermissionSet mainCapability() {
                 "invoice.setHeaderBlock",
                 "invoice.sellerDetails",
                 "invoice.setSellerDetails",
+                "invoice.exportEInvoiceXml",
                 // the logo on the invoice settings tab
                 "logo.state",
                 "logo.upload",

@@ -68,6 +68,7 @@ TEST(MainCapability, ListsEveryMethodTheApplicationRegistersAndNoOther) {
     LogoStore logos{store, dialogs, files, background, console};
     InvoicePdfWriter writer{logos, dialogs, files, background, console, clock};
     InvoiceManager manager{model, store, backup, writer, dialogs, clock, console};
+    EInvoiceExport eInvoices{manager, dialogs, files, console};
 
     MethodTable methods;
     addInfoMethod(methods);
@@ -78,6 +79,7 @@ TEST(MainCapability, ListsEveryMethodTheApplicationRegistersAndNoOther) {
     addAppMethods(methods, model);
     addTrackerMethods(methods, tracker);
     addInvoiceMethods(methods, manager);
+    addEInvoiceMethods(methods, eInvoices);
     addLogoMethods(methods, logos, dialogs, background);
     CsvExports exports{model, dialogs, files, background, clock, console, events};
     addExportMethods(methods, exports);

@@ -20,12 +20,14 @@ constexpr std::array<std::string_view, 7> kSettingsFields = {
 constexpr std::array<std::string_view, 7> kBillingFields = {
     "currency", "invoiceLanguage", "vatMode", "vatRate", "vatExemptReason", "clientVatId", "paymentTermsDays"};
 
+constexpr std::array<std::string_view, 3> kEInvoiceFields = {"buyerCountryCode", "buyerReference", "eInvoice"};
+
 // The fields whose texts have no reason to be long; the client's address may be as long as any text.
 struct FieldLimit {
     std::string_view field;
     TextLimit limit;
 };
-constexpr std::array<FieldLimit, 7> kFieldLimits = {{
+constexpr std::array<FieldLimit, 8> kFieldLimits = {{
     {"name", kProjectNameLimit},
     {"clientName", {"Client name", kShortTextCharacters}},
     {"clientEmail", {"Client email", kShortTextCharacters}},
@@ -33,6 +35,7 @@ constexpr std::array<FieldLimit, 7> kFieldLimits = {{
     {"defaultWorkDescription", {"Default work description", kDescriptionCharacters}},
     {"vatExemptReason", {"VAT exemption reason", kDescriptionCharacters}},
     {"clientVatId", {"Client VAT ID", kShortTextCharacters}},
+    {"buyerReference", {"Buyer reference", kShortTextCharacters}},
 }};
 
 // The length of a VAT ID's number after its country code, without spaces, dots and hyphens.
@@ -100,6 +103,22 @@ std::expected<Json, std::string> billingChange(std::string_view field, std::stri
     const int days = whole ? std::stoi(std::string(value)) : -1;
     if (days < 0 || days > kMostPaymentTermsDays) return std::unexpected(std::string(kPaymentTermsRefusal));
     return Json(days);
+}
+
+// The stored member for a typed e-invoice field: the option as "true" or empty (stored as "", so that turning it off
+// leaves no billing field behind), the buyer reference trimmed, the country code checked.
+std::expected<Json, std::string> eInvoiceChange(std::string_view field, std::string_view text) {
+    const std::string_view value = trimmed(text);
+    if (field == "eInvoice") {
+        if (value != "true" && value != "false" && !value.empty()) {
+            return std::unexpected("invalid args: `text` must be true, false or empty");
+        }
+        return value == "true" ? Json(true) : Json("");
+    }
+    if (field == "buyerReference") return Json(value);
+    auto code = checkedCountryCode(value);
+    if (!code) return std::unexpected(std::move(code.error()));
+    return Json(std::move(*code));
 }
 
 // A billing member as the form shows it: text as stored, a number in its shortest form, anything else empty.
@@ -252,6 +271,11 @@ std::expected<Json, std::string> settingsChange(std::string_view field, std::str
         if (!value) return std::unexpected(std::move(value.error()));
         return Json{{std::string(field), std::move(*value)}};
     }
+    if (std::ranges::find(kEInvoiceFields, field) != kEInvoiceFields.end()) {
+        auto value = eInvoiceChange(field, text);
+        if (!value) return std::unexpected(std::move(value.error()));
+        return Json{{std::string(field), std::move(*value)}};
+    }
     if (std::ranges::find(kSettingsFields, field) == kSettingsFields.end()) {
         return std::unexpected("invalid args: `field` must be a project settings field");
     }
@@ -295,6 +319,13 @@ Json billingFormView(const Json& project) {
     const auto refusal = billingRefusal(billing);
     view["notice"] = refusal ? Json(*refusal) : Json();
     return view;
+}
+
+Json eInvoiceFormView(const Json& project) {
+    const BillingSettings billing = billingOf(project);
+    return {{"eInvoice", billing.eInvoice},
+            {"buyerCountryCode", billingFieldText(project, "buyerCountryCode")},
+            {"buyerReference", billingFieldText(project, "buyerReference")}};
 }
 
 std::optional<std::string> vatIdWarning(std::string_view vatId) {

@@ -39,7 +39,8 @@ inline constexpr std::string_view kPaymentTermsRefusal = "Payment terms must be 
 // The billing fields are checked as typed, around white space, and an empty one stores "" (the default):
 // "currency" upper-cased (kCurrencyRefusal), "invoiceLanguage" (kLanguageRefusal), "vatMode" (kVatModeRefusal),
 // "vatRate" as a number (kVatRateRefusal), "paymentTermsDays" as a whole number (kPaymentTermsRefusal),
-// "clientVatId" trimmed and "vatExemptReason" as typed.
+// "clientVatId" trimmed and "vatExemptReason" as typed. The e-invoice fields: "eInvoice" from "true" (true),
+// "false" or empty (""), "buyerCountryCode" (kCountryCodeRefusal), "buyerReference" trimmed.
 [[nodiscard]] std::expected<Json, std::string> settingsChange(std::string_view field, std::string_view text);
 
 // The message beside a typed project field when its text is beyond the field's limit (name, client name and
@@ -61,6 +62,10 @@ inline constexpr std::string_view kPaymentTermsRefusal = "Payment terms must be 
 // currency the project bills in with), `clientVatIdWarning` and `notice` (what stops an invoice with these
 // settings), the last two null when there is none.
 [[nodiscard]] Json billingFormView(const Json& project);
+
+// The e-invoice part of the settings form: {eInvoice (a boolean), buyerCountryCode, buyerReference (texts, empty when
+// not set)}. What an e-invoice still needs shows on the Create tab, which also knows the seller's details.
+[[nodiscard]] Json eInvoiceFormView(const Json& project);
 
 // A warning for a client VAT ID that does not look like one of its country (its first two letters); it never stops
 // the ID from being stored. Nothing for an empty ID.

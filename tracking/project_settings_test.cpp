@@ -1,5 +1,6 @@
 #include "tracking/project_settings.hpp"
 
+#include "core/billing.hpp"
 #include "core/records.hpp"
 #include "core/testing/fakes.hpp"
 #include "core/testing/memory_store.hpp"
@@ -116,6 +117,33 @@ TEST(ProjectSettings, BillingFieldsAreCheckedAsTyped) {
         EXPECT_EQ(change.error(), message) << field << " " << text;
     }
     EXPECT_EQ(kVatRateRefusal, "VAT rate must be a number from 0 to 100 with up to two decimals.");
+}
+
+// Turning the option off stores "" rather than false, so that a project never turned on stays without billing fields.
+TEST(ProjectSettings, EInvoiceFieldsAreCheckedAsTyped) {
+    const std::tuple<const char*, const char*, const char*> stored[] = {
+        {"eInvoice", "true", R"({"eInvoice":true})"},
+        {"eInvoice", "false", R"({"eInvoice":""})"},
+        {"eInvoice", "", R"({"eInvoice":""})"},
+        {"buyerCountryCode", " fr ", R"({"buyerCountryCode":"FR"})"},
+        {"buyerCountryCode", "", R"({"buyerCountryCode":""})"},
+        {"buyerReference", " 04011000-1234512345-06 ", R"({"buyerReference":"04011000-1234512345-06"})"},
+    };
+    for (const auto& [field, text, change] : stored)
+        EXPECT_EQ(settingsChange(field, text), Json::parse(change)) << field << " " << text;
+    const std::tuple<const char*, const char*, std::string_view> refused[] = {
+        {"buyerCountryCode", "FRA", kCountryCodeRefusal},
+        {"buyerCountryCode", "F1", kCountryCodeRefusal},
+        {"eInvoice", "yes", "invalid args: `text` must be true, false or empty"},
+    };
+    for (const auto& [field, text, message] : refused) {
+        const auto change = settingsChange(field, text);
+        ASSERT_FALSE(change) << field << " " << text;
+        EXPECT_EQ(change.error(), message) << field << " " << text;
+    }
+    EXPECT_EQ(eInvoiceFormView(Json::parse(R"({"eInvoice":true,"buyerCountryCode":"FR"})")),
+              Json::parse(R"({"eInvoice":true,"buyerCountryCode":"FR","buyerReference":""})"));
+    EXPECT_EQ(eInvoiceFormView(Json::parse(R"({"eInvoice":""})"))["eInvoice"], false);
 }
 
 TEST(ProjectSettings, AClientVatIdThatLooksWrongIsWarnedAboutOnly) {

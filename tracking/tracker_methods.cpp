@@ -162,6 +162,8 @@ void addPanelMethods(MethodTable& methods, TimeTracker& tracker) {
                    [](const Json& project) { return settingsFormView(project); });
     addProjectView(methods, "tracker.projectBilling", tracker,
                    [](const Json& project) { return billingFormView(project); });
+    addProjectView(methods, "tracker.projectEInvoice", tracker,
+                   [](const Json& project) { return eInvoiceFormView(project); });
     methods.add("tracker.currencies", [](const Json&, Reply reply) {
         Json choices = Json::array();
         for (const auto& [code, name] : currencyChoices()) choices.push_back({{"code", code}, {"name", name}});

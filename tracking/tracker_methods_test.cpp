@@ -201,6 +201,16 @@ TEST_F(TrackerMethodsTest, BillingFieldsAreStoredAsCheckedAndShownWithTheirNotic
     EXPECT_EQ(warned["notice"], nullptr) << "a doubtful ID is still an ID";
     EXPECT_EQ(*call("tracker.projectBilling", {{"id", "gone"}}), nullptr);
 
+    ASSERT_TRUE(call("tracker.editProjectSetting", {{"id", "1"}, {"field", "eInvoice"}, {"text", "true"}}));
+    ASSERT_TRUE(call("tracker.editProjectSetting", {{"id", "1"}, {"field", "buyerCountryCode"}, {"text", "de"}}));
+    const auto badCountry =
+        call("tracker.editProjectSetting", {{"id", "1"}, {"field", "buyerCountryCode"}, {"text", "D"}});
+    ASSERT_FALSE(badCountry);
+    EXPECT_EQ(badCountry.error(), "Country code must be two letters, such as DE.");
+    EXPECT_EQ(*call("tracker.projectEInvoice", {{"id", "1"}}),
+              Json::parse(R"({"eInvoice":true,"buyerCountryCode":"DE","buyerReference":""})"));
+    EXPECT_EQ(*call("tracker.projectEInvoice", {{"id", "gone"}}), nullptr);
+
     const Json currencies = *call("tracker.currencies");
     EXPECT_GT(currencies.size(), 100u);
     EXPECT_TRUE(std::ranges::find(currencies, Json{{"code", "JPY"}, {"name", "Japanese Yen"}}) != currencies.end());

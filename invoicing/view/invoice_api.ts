@@ -111,10 +111,26 @@ export type InvoiceDetails = {
   /** Only for an invoice billed with billing settings: its currency's code and its VAT line, as in the summary. */
   currency?: string;
   vat?: string | null;
+  /** Only for an invoice issued as an e-invoice, whose XML can be exported. */
+  eInvoice?: true;
 };
 
-/** The seller's tax details printed on invoices of projects with billing settings; "" when not set. */
-export type SellerDetails = { vatId: string; taxNumber: string };
+/**
+ * The seller's tax details printed on invoices of projects with billing settings; "" when not set. The others are
+ * what an e-invoice needs; a reply carries only those that are set.
+ */
+export type SellerDetails = {
+  vatId: string;
+  taxNumber: string;
+  legalName?: string;
+  street?: string;
+  postcode?: string;
+  city?: string;
+  /** ISO 3166-1 alpha-2 */
+  countryCode?: string;
+  iban?: string;
+  bic?: string;
+};
 
 /** The stored logo. `preview` is a small PNG data URL of it, or null when the stored bytes are no picture. */
 export type LogoState = { hasLogo: boolean; preview: string | null };

@@ -35,10 +35,11 @@ export function InvoiceDetailsRow({ id, index, number, known = null, onDetails, 
     );
   }, [id, index]);
 
-  const saveAgain = () => {
+  // Both save where the user chooses, and the native side tells how it went in a message box.
+  const saveAs = (method: "invoice.savePdfAgain" | "invoice.exportEInvoiceXml") => () => {
     setSaving(true);
-    invoke("invoice.savePdfAgain", { id, index })
-      .catch((error: string) => console.error("invoice.savePdfAgain failed:", error))
+    invoke(method, { id, index })
+      .catch((error: string) => console.error(`${method} failed:`, error))
       .finally(() => setSaving(false));
   };
 
@@ -66,9 +67,19 @@ export function InvoiceDetailsRow({ id, index, number, known = null, onDetails, 
           </DetailsGroup>
           {details.project !== null && <ProjectGroup project={details.project} />}
           <div class="ih-details-actions">
-            <button type="button" class="button-outline" disabled={saving} onClick={saveAgain}>
+            <button type="button" class="button-outline" disabled={saving} onClick={saveAs("invoice.savePdfAgain")}>
               Save PDF Again
             </button>
+            {details.eInvoice && (
+              <button
+                type="button"
+                class="button-outline ih-export-xml"
+                disabled={saving}
+                onClick={saveAs("invoice.exportEInvoiceXml")}
+              >
+                Export E-invoice XML…
+              </button>
+            )}
             <button type="button" class="ih-delete" onClick={onDelete}>
               <TrashIcon class="ih-button-icon" />
               Delete Invoice

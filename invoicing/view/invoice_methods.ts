@@ -36,10 +36,12 @@ declare module "../../core/view/methods" {
     "invoice.delete": { params: HistoryRowRef & Partial<RowRange>; reply: HistoryView };
     /** Writes the invoice's PDF again as it was first printed, where the user chooses; nothing is stored. */
     "invoice.savePdfAgain": { params: HistoryRowRef; reply: SavedAgain };
+    /** Saves the invoice's e-invoice XML where the user chooses; refused for an invoice issued as no e-invoice. */
+    "invoice.exportEInvoiceXml": { params: HistoryRowRef; reply: SavedAgain };
     /** Stored at once, and backed up. */
     "invoice.setHeaderBlock": { params: { text: string }; reply: Empty };
     "invoice.sellerDetails": { params: Empty; reply: SellerDetails };
-    /** Both stored at once, and backed up. */
+    /** Stored at once, and backed up; a country code or IBAN that is no such thing is refused with its message. */
     "invoice.setSellerDetails": { params: SellerDetails; reply: Empty };
 
     // The logo on the settings tab.

@@ -1,7 +1,8 @@
 import type { ComponentChildren } from "preact";
 import { useState } from "preact/hooks";
+import { EInvoiceFields } from "./einvoice_fields";
 import { FieldMessage } from "./field_message";
-import type { BillingField, BillingSettings, CurrencyChoice } from "./tracker_api";
+import type { BillingField, BillingSettings, CurrencyChoice, EInvoiceField } from "./tracker_api";
 
 /** What the core makes of the billing fields as they stand; only the core knows these. */
 export type BillingChecks = Pick<BillingSettings, "currencySymbol" | "clientVatIdWarning" | "notice">;
@@ -13,8 +14,8 @@ type Props = {
   currencies: CurrencyChoice[];
   checks: BillingChecks;
   /** Stores a field's text as typed. */
-  edit: (field: BillingField, text: string) => void;
-  refusals: Partial<Record<BillingField, string>>;
+  edit: (field: BillingField | EInvoiceField, text: string) => void;
+  refusals: Partial<Record<BillingField | EInvoiceField, string>>;
 };
 
 type Choice = { value: string; label: string };
@@ -125,6 +126,7 @@ export function BillingFields({ projectId, billing, currencies, checks, edit, re
         {chosen.vatMode === "exempt" && text("vatExemptReason", "Exemption Reason", "text")}
         {text("clientVatId", "Client VAT ID", "text", "DE123456789", checks.clientVatIdWarning)}
         {text("paymentTermsDays", "Payment Terms (days)", "days", "30")}
+        <EInvoiceFields projectId={projectId} edit={edit} refusals={refusals} />
         {checks.notice && <FieldMessage text={checks.notice} />}
       </div>
     </>

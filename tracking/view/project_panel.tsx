@@ -5,7 +5,7 @@ import { FieldMessage } from "./field_message";
 import { shadesOf } from "./project_colors";
 import { ProjectSettingsForm } from "./project_settings_form";
 import { ProjectSummaryWindow } from "./project_summary";
-import type { BillingField, ProjectCard, SettingsField } from "./tracker_api";
+import type { BillingField, EInvoiceField, ProjectCard, SettingsField } from "./tracker_api";
 
 export type ProjectPanelProps = {
   projects: ProjectCard[];
@@ -15,7 +15,7 @@ export type ProjectPanelProps = {
   onProjectAdd: (name: string) => Promise<boolean | string>;
   onProjectColor: (id: string, color: string) => void;
   /** This and the rename resolve to nothing, or to the text refusing what was typed. */
-  onSettingEdit: (id: string, field: SettingsField | BillingField, text: string) => Promise<string | null>;
+  onSettingEdit: (id: string, field: SettingsField | BillingField | EInvoiceField, text: string) => Promise<string | null>;
   onProjectRename: (id: string, name: string) => Promise<string | null>;
   onProjectDelete: (id: string) => void;
 };

@@ -7,6 +7,7 @@ import type {
   BillingField,
   BillingSettings,
   CurrencyChoice,
+  EInvoiceField,
   ProjectCard,
   ProjectSettings,
   SettingsField,
@@ -16,7 +17,7 @@ type Props = {
   project: ProjectCard;
   onColor: (color: string) => void;
   /** Resolves to nothing, or to the text refusing what was typed. */
-  onSettingEdit: (field: SettingsField | BillingField, text: string) => Promise<string | null>;
+  onSettingEdit: (field: SettingsField | BillingField | EInvoiceField, text: string) => Promise<string | null>;
   /** "Save" with the edited name; the core trims it and ignores a blank one. Resolves like onSettingEdit. */
   onSave: (name: string) => Promise<string | null>;
   onCancel: () => void;
@@ -61,11 +62,11 @@ export function ProjectSettingsForm({ project, onColor, onSettingEdit, onSave, o
   const rereads = useRef(0);
   const [editedName, setEditedName] = useState(project.name);
   // The refusal of each field's last change, shown beside it until a change is taken.
-  const [refusals, setRefusals] = useState<Partial<Record<SettingsField | BillingField | "name", string>>>({});
-  const refused = (field: SettingsField | BillingField | "name") => (refusal: string | null) =>
+  const [refusals, setRefusals] = useState<Partial<Record<SettingsField | BillingField | EInvoiceField | "name", string>>>({});
+  const refused = (field: SettingsField | BillingField | EInvoiceField | "name") => (refusal: string | null) =>
     setRefusals((shown) => ({ ...shown, [field]: refusal ?? undefined }));
-  const edit = (field: SettingsField | BillingField, text: string) => onSettingEdit(field, text).then(refused(field));
-  const editBilling = (field: BillingField, text: string) =>
+  const edit = (field: SettingsField | BillingField | EInvoiceField, text: string) => onSettingEdit(field, text).then(refused(field));
+  const editBilling = (field: BillingField | EInvoiceField, text: string) =>
     void edit(field, text).then(() => {
       // Re-reads may overtake each other while the user types; only the newest one's checks are shown.
       const serial = ++rereads.current;

@@ -62,6 +62,9 @@ export type BillingSettings = {
   /** What stops an invoice with these settings, such as reverse charge without the client's VAT ID. */
   notice: string | null;
 };
+/** The e-invoice part of the billing settings. `eInvoice` is typed as "true", "false" or "". */
+export type EInvoiceSettings = { eInvoice: boolean; buyerCountryCode: string; buyerReference: string };
+export type EInvoiceField = keyof EInvoiceSettings;
 export type BillingField = Exclude<keyof BillingSettings, "currencySymbol" | "clientVatIdWarning" | "notice">;
 export type SettingsField = Exclude<keyof ProjectSettings, "name">;
 

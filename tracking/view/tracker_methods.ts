@@ -6,6 +6,8 @@ import type {
   BillingField,
   BillingSettings,
   CurrencyChoice,
+  EInvoiceField,
+  EInvoiceSettings,
   ProjectSettings,
   ProjectSummaryView,
   SettingsField,
@@ -37,13 +39,15 @@ declare module "../../core/view/methods" {
     "tracker.renameProject": { params: { id: string; name: string }; reply: TrackerState };
     /** One settings field, as typed; a refused text fails with what the field shows. */
     "tracker.editProjectSetting": {
-      params: { id: string; field: SettingsField | BillingField; text: string };
+      params: { id: string; field: SettingsField | BillingField | EInvoiceField; text: string };
       reply: TrackerState;
     };
     /** null, like the summary's two, when the project no longer exists. */
     "tracker.projectSettings": { params: { id: string }; reply: ProjectSettings | null };
     /** The billing fields of the same form; null when the project no longer exists. */
     "tracker.projectBilling": { params: { id: string }; reply: BillingSettings | null };
+    /** The e-invoice fields of the same form; null when the project no longer exists. */
+    "tracker.projectEInvoice": { params: { id: string }; reply: EInvoiceSettings | null };
     /** Every currency a project can bill in, by code. */
     "tracker.currencies": { params: Empty; reply: CurrencyChoice[] };
     /** The summary window's texts with its first rows. */

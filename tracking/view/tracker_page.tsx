@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useState } from "preact/hooks";
 import { type CallAhead, invoke, type ParamsArgument } from "../../core/view/channel";
 import { ProjectPanel } from "./project_panel";
-import type { BillingField, SettingsField, TrackerState, WeekStep } from "./tracker_api";
+import type { BillingField, EInvoiceField, SettingsField, TrackerState, WeekStep } from "./tracker_api";
 import type { StateMethod } from "./tracker_methods";
 import { WeekCalendar } from "./week_calendar";
 import { WeeklySummary } from "./weekly_summary";
@@ -69,7 +69,7 @@ export function TimeTrackerPage(props: { opening?: CallAhead<TrackerState> }) {
     [call],
   );
   const onSettingEdit = useCallback(
-    (id: string, field: SettingsField | BillingField, text: string) => call("tracker.editProjectSetting", { id, field, text }),
+    (id: string, field: SettingsField | BillingField | EInvoiceField, text: string) => call("tracker.editProjectSetting", { id, field, text }),
     [call],
   );
   const onProjectRename = useCallback(

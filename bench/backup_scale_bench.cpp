@@ -64,11 +64,12 @@ void fill(const std::filesystem::path& file, std::size_t entries, const std::str
     RecordList list;
     list.reserve(entries);
     for (std::size_t i = 0; i < entries; ++i) {
-        list.push_back(makeRecord(Json{{"id", std::to_string(1451894400000 + (i / 8) * 60'000) + "-" + std::to_string(i % 8)},
-                                       {"projectId", projectId((i / 8) % 10)},
-                                       {"day", dayOf(i)},
-                                       {"timeSlot", 32 + i % 40},
-                                       {"description", descriptions[i % 5]}}));
+        list.push_back(
+            makeRecord(Json{{"id", std::to_string(1451894400000 + (i / 8) * 60'000) + "-" + std::to_string(i % 8)},
+                            {"projectId", projectId((i / 8) % 10)},
+                            {"day", dayOf(i)},
+                            {"timeSlot", 32 + i % 40},
+                            {"description", descriptions[i % 5]}}));
     }
     (void)store->setList(keys::projects, projects);
     (void)store->setList(keys::timeEntries, list);
@@ -189,11 +190,12 @@ int measure(const std::filesystem::path& folder, std::size_t entries) {
     wholeProcessor.print("  of it processor time");
     std::printf("  backup / plain copy:         median %.2f   p95 %.2f\n", median(ours.samples) / median(copy.samples),
                 percentile95(ours.samples) / percentile95(copy.samples));
-    std::printf("  whole serialisation / copy:  median %.2f   p95 %.2f\n",
-                median(whole.samples) / median(copy.samples), percentile95(whole.samples) / percentile95(copy.samples));
-    std::printf("  memory: settled %.1f MB; peak during the backup %.1f MB (%.3f x); during the whole "
-                "serialisation %.1f MB (%.3f x)\n",
-                settled, backupPeak, backupPeak / settled, wholePeak, wholePeak / settledBeforeWhole);
+    std::printf("  whole serialisation / copy:  median %.2f   p95 %.2f\n", median(whole.samples) / median(copy.samples),
+                percentile95(whole.samples) / percentile95(copy.samples));
+    std::printf(
+        "  memory: settled %.1f MB; peak during the backup %.1f MB (%.3f x); during the whole "
+        "serialisation %.1f MB (%.3f x)\n",
+        settled, backupPeak, backupPeak / settled, wholePeak, wholePeak / settledBeforeWhole);
     return 0;
 }
 
@@ -217,9 +219,9 @@ int run(const std::vector<std::size_t>& sizes) {
                             ("backup_scale_bench_" + std::to_string(::getpid()) + "_" + std::to_string(entries));
         std::filesystem::create_directories(folder);
         const bool filled = inChild([&] {
-            fill(folder / "store.sqlite", entries, (folder / "backup.json").string());
-            return 0;
-        }) == 0;
+                                fill(folder / "store.sqlite", entries, (folder / "backup.json").string());
+                                return 0;
+                            }) == 0;
         const int measured = filled ? inChild([&] { return measure(folder, entries); }) : 1;
         std::filesystem::remove_all(folder);
         if (measured != 0) return measured;

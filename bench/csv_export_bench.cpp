@@ -145,7 +145,8 @@ int run() {
     kept.reset();
     kept = std::move(*SqliteStore::open(folder / "store.sqlite"));
     std::vector<RecordList> keptLists;
-    for (const auto key : {keys::projects, keys::timeEntries, keys::invoices}) keptLists.push_back(**kept->getList(key));
+    for (const auto key : {keys::projects, keys::timeEntries, keys::invoices})
+        keptLists.push_back(**kept->getList(key));
 
     Figures whole, mainThread, sameBytes, backupFile, keptBackupFile;
     std::size_t bytes = 0;
@@ -196,7 +197,8 @@ int run() {
     keptBackupFile.print("reference: the backup file as the sync writes it");
     backupFile.print("reference: the backup file serialised anew");
     const auto ratios = [&](const char* name, const Figures& reference) {
-        std::printf("  export / %-30s median %.2f   p95 %.2f\n", name, median(whole.samples) / median(reference.samples),
+        std::printf("  export / %-30s median %.2f   p95 %.2f\n", name,
+                    median(whole.samples) / median(reference.samples),
                     percentile95(whole.samples) / percentile95(reference.samples));
     };
     ratios("same bytes written:", sameBytes);

@@ -303,10 +303,9 @@ void createViewWithVat(benchmark::State& state, const PeriodPair& pair, const st
     auto& w = world();
     const RecordList plain = w.model.projects();
     RecordList billed = plain;
-    billed.front() = makeRecord(withFields(billed.front()->json(), {{"currency", "EUR"},
-                                                                     {"invoiceLanguage", "de-DE"},
-                                                                     {"vatMode", "standard"},
-                                                                     {"vatRate", 19}}));
+    billed.front() = makeRecord(
+        withFields(billed.front()->json(),
+                   {{"currency", "EUR"}, {"invoiceLanguage", "de-DE"}, {"vatMode", "standard"}, {"vatRate", 19}}));
     if (!w.model.setProjects(std::move(billed))) state.SkipWithError("the billed project could not be set");
     createView(state, pair, referenceName);
     if (!w.model.setProjects(plain)) state.SkipWithError("the plain project could not be set back");

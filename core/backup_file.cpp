@@ -24,7 +24,8 @@ KeyValueStore::Entries backupSnapshot(KeyValueStore::Entries entries) {
 
 KeyValueStore::BackupContent backupContent(KeyValueStore::BackupContent content) {
     // A list's text is never empty: it has its brackets.
-    std::erase_if(content, [](const auto& member) { return leftOut(member.key, !member.records && member.text.empty()); });
+    std::erase_if(content,
+                  [](const auto& member) { return leftOut(member.key, !member.records && member.text.empty()); });
     return content;
 }
 

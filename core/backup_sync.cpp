@@ -85,11 +85,9 @@ void BackupSync::prepared(KeyValueStore::Result<std::shared_ptr<const BackupFile
 void BackupSync::write(const std::string& path, std::shared_ptr<const BackupFileText> text) {
     console_.log("💾 Writing to file: " + path);
     auto outcome = std::make_shared<std::expected<void, std::string>>();
-    background_.run(
-        [&files = files_, path, text = std::move(text), outcome] {
-            *outcome = files.writeTextPieces(path, text->pieces());
-        },
-        [this, path, outcome] { written(path, *outcome); });
+    background_.run([&files = files_, path, text = std::move(text),
+                     outcome] { *outcome = files.writeTextPieces(path, text->pieces()); },
+                    [this, path, outcome] { written(path, *outcome); });
 }
 
 void BackupSync::written(const std::string& path, const std::expected<void, std::string>& outcome) {

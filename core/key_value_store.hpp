@@ -41,7 +41,7 @@ public:
     // join into.
     struct BackupMember {
         std::string key;
-        std::string text;                  // without records
+        std::string text;  // without records
         std::optional<RecordList> records;
     };
     // In the store's key order.

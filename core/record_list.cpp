@@ -60,8 +60,8 @@ std::vector<std::string_view> elementTexts(std::string_view array) {
 // takes one more byte, and the rare text that needs more grows and is then cut to size.
 std::string escapedForBackup(std::string_view text) {
     std::string escaped;
-    escaped.reserve(text.size() + static_cast<std::size_t>(std::ranges::count_if(
-                                      text, [](char c) { return c == '"' || c == '\\'; })));
+    escaped.reserve(text.size() + static_cast<std::size_t>(
+                                      std::ranges::count_if(text, [](char c) { return c == '"' || c == '\\'; })));
     const std::size_t reserved = escaped.capacity();
     appendJsonStringContent(escaped, text);
     if (escaped.capacity() != reserved) escaped.shrink_to_fit();

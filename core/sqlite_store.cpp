@@ -323,7 +323,7 @@ KeyValueStore::Result<std::vector<SqliteStore::KeyRead>> SqliteStore::readKeys(s
 
 // The text of a list kept as rows, as get joins it.
 KeyValueStore::Result<std::string> SqliteStore::readListRowsText(sqlite3* db, sqlite3_stmt* rows,
-                                                                std::string_view key) {
+                                                                 std::string_view key) {
     std::string list = "[";
     Query record(rows);
     record.bind(key);

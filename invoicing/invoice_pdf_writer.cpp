@@ -1,5 +1,7 @@
 #include "invoicing/invoice_pdf_writer.hpp"
 
+#include "invoicing/einvoice_xml.hpp"
+
 #include <exception>
 #include <memory>
 #include <string>
@@ -41,7 +43,10 @@ void InvoicePdfWriter::drawAndSave(const InvoiceDocument& document, const Invoic
     // Drawing may run from a worker's answer on the toolkit's loop, which no exception may reach.
     auto bytes = [&]() -> decltype(document.toPdf(0)) {
         try {
-            return document.toPdf(data.createdMs.value_or(clock_.nowMs()));
+            const std::int64_t createdMs = data.createdMs.value_or(clock_.nowMs());
+            // An e-invoice is the same page in a PDF/A-3 file that carries the invoice's data for the buyer's system.
+            if (data.billing.eInvoice) return document.toFacturX(createdMs, eInvoiceXml(data), data.invoiceNumber);
+            return document.toPdf(createdMs);
         } catch (const std::exception& failure) {
             return std::unexpected(std::string(failure.what()));
         }

@@ -2,47 +2,21 @@
 // its settings form (a code that is none refused beside the field), the Create tab holding Generate back while a
 // field an e-invoice needs is missing and saying which, the seller's details on the invoice settings tab (an IBAN
 // that is none refused beside it), then the invoice generated and its XML exported from its history row.
+import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { withApp, assert, sleep } from "./harness.mjs";
+import { withApp, assert, sleep, outputFolder, until } from "./harness.mjs";
 import { call } from "./native_calls.mjs";
-
-const dayOf = (date) =>
-  `${date.getFullYear()}-${String(date.getMonth() + 1).padStart(2, "0")}-${String(date.getDate()).padStart(2, "0")}`;
-const today = new Date();
-const monday = new Date(today.getFullYear(), today.getMonth(), today.getDate() - ((today.getDay() + 6) % 7));
-const sunday = new Date(monday.getFullYear(), monday.getMonth(), monday.getDate() + 6);
+import { chooseThisWeek } from "./this_week.mjs";
 
 const eInvoiceField = (name) => `.project-settings [data-einvoice-field="${name}"]`;
 const texts = (app, selector) =>
   app.exec(`return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent.trim())`, selector);
 
-async function until(app, check, what) {
-  for (const end = Date.now() + 10000; ; await sleep(50)) {
-    if (await check()) return;
-    assert.ok(Date.now() < end, `never: ${what}`);
-  }
-}
-
-async function setFormField(app, selector, value) {
-  await app.exec(
-    `const field = document.querySelector(arguments[0]);
-     field.value = arguments[1];
-     field.dispatchEvent(new Event(field.tagName === "SELECT" ? "change" : "input", { bubbles: true }));`,
-    selector,
-    value,
-  );
-}
-
 async function openCreateTab(app) {
   await app.clickButton("Invoices");
   await app.waitFor("#invoice-project");
-  const id = await app.exec(
-    `return [...document.querySelectorAll("#invoice-project option")].find((o) => o.textContent === "Client Work A").value`,
-  );
-  await setFormField(app, "#invoice-project", id);
-  await setFormField(app, "#invoice-period-start", dayOf(monday));
-  await setFormField(app, "#invoice-period-end", dayOf(sunday));
+  await chooseThisWeek(app, "Client Work A");
   await app.waitUntil(`return document.querySelectorAll(".ci-table tbody tr").length === 1`);
 }
 
@@ -69,11 +43,11 @@ await withApp({}, async (app) => {
                  eInvoiceField("eInvoice"));
   await app.click(eInvoiceField("eInvoice"));
   await app.type(eInvoiceField("buyerCountryCode"), "d1");
-  await until(app, async () => (await texts(app, ".project-settings .field-message")).includes(
+  await until(async () => (await texts(app, ".project-settings .field-message")).includes(
     "Country code must be two letters, such as DE."), "the country code's refusal shows");
   await app.type(eInvoiceField("buyerCountryCode"), "\uE003e");
   const stored = () => JSON.parse(app.stored("timeTracker_projects"))[0];
-  await until(app, () => stored().eInvoice === true && stored().buyerCountryCode === "DE", "the option and code are stored");
+  await until(() => stored().eInvoice === true && stored().buyerCountryCode === "DE", "the option and code are stored");
   assert.deepEqual(await texts(app, ".project-settings .field-message"), []);
   await app.clickButton("Cancel");
 
@@ -106,7 +80,7 @@ await withApp({}, async (app) => {
                       "IBAN is not valid: check its letters and digits.");
   await app.type("#seller-iban", "\uE0039");
   await app.waitUntil(`return document.querySelector(".st-refusal") === null`);
-  await until(app, async () => (await call(app, "invoice.sellerDetails")).result.iban === "FR7630006000011234567890189",
+  await until(async () => (await call(app, "invoice.sellerDetails")).result.iban === "FR7630006000011234567890189",
               "the IBAN is stored");
 
   await app.clickButton("Time Tracker");
@@ -133,6 +107,12 @@ await withApp({}, async (app) => {
                        "<ram:DuePayableAmount>95.20</ram:DuePayableAmount>"]) {
     assert.ok(xml.includes(shown), `the XML holds ${shown}`);
   }
+  // The generated PDF is the e-invoice: a clean file that carries the same XML, byte for byte.
+  execFileSync("qpdf", ["--check", pdfPath]);
+  const attached = join(app.home, "attached.xml");
+  execFileSync("pdfdetach", ["-save", "1", "-o", attached, pdfPath]);
+  assert.ok(readFileSync(attached).equals(readFileSync(xmlPath)), "the PDF carries the exported XML");
+  execFileSync("pdftoppm", ["-png", "-r", "60", "-f", "1", "-l", "1", pdfPath, join(outputFolder, "einvoice-pdf")]);
   const saves = app.dialogCalls().filter((c) => c.kind === "save");
   const number = JSON.parse(app.stored("timeTracker_invoices"))[0].invoiceNumber;
   assert.equal(saves.at(-1).proposedName, `${number}.xml`);

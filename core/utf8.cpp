@@ -68,4 +68,42 @@ std::string decodeUtf8Lossy(std::string_view bytes) {
     return text;
 }
 
+namespace {
+
+bool isSpace(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+}
+
+// The byte offset of the first character that is no space.
+std::size_t firstVisible(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t next = at;
+        if (!isSpace(nextCodePoint(text, next))) break;
+        at = next;
+    }
+    return at;
+}
+
+// Just after the last character, from `from` on, that is no space.
+std::size_t endOfVisible(std::string_view text, std::size_t from) {
+    std::size_t end = from;
+    for (std::size_t at = from; at < text.size();) {
+        if (!isSpace(nextCodePoint(text, at))) end = at;
+    }
+    return end;
+}
+
+}  // namespace
+
+bool isBlank(std::string_view text) {
+    return firstVisible(text) == text.size();
+}
+
+std::string_view trimmed(std::string_view text) {
+    const std::size_t start = firstVisible(text);
+    return text.substr(start, endOfVisible(text, start) - start);
+}
+
 }  // namespace brindle

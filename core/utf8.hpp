@@ -19,4 +19,9 @@ void appendUtf8(std::string& out, char32_t codePoint);
 // The bytes as UTF-8 text, every malformed sequence replaced by U+FFFD.
 std::string decodeUtf8Lossy(std::string_view bytes);
 
+// White space as the page's own text functions know it: ASCII and the Unicode space characters. A malformed
+// sequence is text, never space, so trimming never cuts one.
+[[nodiscard]] bool isBlank(std::string_view text);
+[[nodiscard]] std::string_view trimmed(std::string_view text);
+
 }  // namespace brindle

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 namespace brindle {
@@ -43,6 +44,25 @@ TEST(Utf8, EncodingRoundTripsThroughDecoding) {
         std::string text;
         appendUtf8(text, codePoint);
         EXPECT_EQ(decodeAll(text), std::vector<char32_t>{codePoint});
+    }
+}
+
+TEST(Utf8, WhiteSpaceIsTrimmedAndBlankTextIsRecognised) {
+    const std::tuple<const char*, const char*, bool> cases[] = {
+        {"  Site  ", "Site", false},
+        {"\t\n Site\r\n", "Site", false},
+        {"\u00a0\u3000Ünïcode Naïve\u2003\ufeff", "Ünïcode Naïve", false},
+        {"a  b", "a  b", false},
+        {"", "", true},
+        {"   ", "", true},
+        {"\u00a0\u2028\u202f", "", true},
+        {"\xff  ", "\xff", false},  // a broken byte is text, not space
+        {"  \xe2\x80", "\xe2\x80", false},
+        {"שלום 🎉 ", "שלום 🎉", false},
+    };
+    for (const auto& [text, trimmedText, blank] : cases) {
+        EXPECT_EQ(trimmed(text), trimmedText) << text;
+        EXPECT_EQ(isBlank(text), blank) << text;
     }
 }
 

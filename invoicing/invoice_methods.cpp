@@ -1,6 +1,7 @@
 #include "invoicing/invoice_methods.hpp"
 
 #include "core/records.hpp"
+#include "core/utf8.hpp"
 #include "invoicing/invoice_history.hpp"
 
 #include <cstdint>
@@ -80,8 +81,8 @@ std::expected<RowRef, std::string> rowRefOf(const Json& params) {
     return RowRef{std::move(*id), *index};
 }
 
-// The seller's details as typed: the VAT ID and tax number always given, the e-invoice details optional; the
-// country code and IBAN refused with the message shown beside their field.
+// The seller's details as typed, each trimmed: the VAT ID and tax number always given, the e-invoice details
+// optional; the country code and IBAN refused with the message shown beside their field.
 std::expected<SellerDetails, std::string> sellerDetailsParams(const Json& params) {
     const struct {
         std::string_view name;
@@ -103,11 +104,11 @@ std::expected<SellerDetails, std::string> sellerDetailsParams(const Json& params
         if (required) {
             auto text = Params(params).string(name, kShortTextCharacters);
             if (!text) return std::unexpected(text.error());
-            details.*field = std::move(*text);
+            details.*field = trimmed(*text);
         } else {
             auto text = Params(params).optionalString(name, kShortTextCharacters);
             if (!text) return std::unexpected(text.error());
-            details.*field = std::move(text->value_or(""));
+            details.*field = trimmed(text->value_or(""));
         }
     }
     auto country = checkedCountryCode(details.countryCode);

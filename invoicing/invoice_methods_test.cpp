@@ -170,13 +170,17 @@ TEST_F(InvoiceMethodsTest, SellerDetailsAreStoredAndReadBack) {
     EXPECT_FALSE(call("invoice.setSellerDetails", {{"vatId", "PT1"}})) << "both are given";
 }
 
-// What an e-invoice needs of the seller is stored beside the tax details only when given; a country code and an
-// IBAN are checked as typed, and a refused one changes nothing.
+// What an e-invoice needs of the seller is stored beside the tax details only when given, each detail trimmed; a
+// country code and an IBAN are checked as typed, and a refused one changes nothing.
 TEST_F(InvoiceMethodsTest, ASellersEInvoiceDetailsAreCheckedAndStored) {
-    const Json typed = {{"vatId", "DE123456789"},    {"taxNumber", ""},
-                        {"legalName", "Lumen GmbH"}, {"street", "Weg 1"},
-                        {"postcode", "10115"},       {"city", "Berlin"},
-                        {"countryCode", " de"},      {"iban", "de89 3704 0044 0532 0130 00"}};
+    const Json typed = {{"vatId", " DE123456789\t"},
+                        {"taxNumber", ""},
+                        {"legalName", "Lumen GmbH\u00a0"},
+                        {"street", "Weg 1"},
+                        {"postcode", "10115"},
+                        {"city", "Berlin"},
+                        {"countryCode", " de"},
+                        {"iban", "de89 3704 0044 0532 0130 00"}};
     ASSERT_TRUE(call("invoice.setSellerDetails", typed));
     EXPECT_EQ(call("invoice.sellerDetails").value(),
               Json::parse(R"({"vatId":"DE123456789","taxNumber":"","legalName":"Lumen GmbH","street":"Weg 1",)"

@@ -3,6 +3,7 @@
 #include "core/billing.hpp"
 #include "core/json_text.hpp"
 #include "core/records.hpp"
+#include "core/utf8.hpp"
 #include "tracking/palette.hpp"
 
 #include <algorithm>
@@ -141,52 +142,6 @@ bool isNumberField(std::string_view field) {
     return field == "rate" || field == "deposit";
 }
 
-bool isSpace(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
-}
-
-// The character starting at `at` and its length in bytes; a broken sequence reads as one byte that is no space, so it
-// is never trimmed away.
-std::pair<char32_t, std::size_t> decodeAt(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = lead < 0x80           ? 1
-                               : (lead >> 5) == 0x6  ? 2
-                               : (lead >> 4) == 0xE  ? 3
-                               : (lead >> 3) == 0x1E ? 4
-                                                     : 0;
-    if (length == 0 || at + length > text.size()) return {0xFFFD, 1};
-    char32_t c = static_cast<char32_t>(length == 1 ? lead : lead & (0x7Fu >> length));
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0) != 0x80) return {0xFFFD, 1};
-        c = (c << 6) | (next & 0x3F);
-    }
-    return {c, length};
-}
-
-// The byte offset of the first character that is no space.
-std::size_t firstVisible(std::string_view text) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const auto [c, length] = decodeAt(text, at);
-        if (!isSpace(c)) break;
-        at += length;
-    }
-    return at;
-}
-
-// Just after the last character, from `from` on, that is no space.
-std::size_t endOfVisible(std::string_view text, std::size_t from) {
-    std::size_t end = from;
-    for (std::size_t at = from; at < text.size();) {
-        const auto [c, length] = decodeAt(text, at);
-        at += length;
-        if (!isSpace(c)) end = at;
-    }
-    return end;
-}
-
 bool isDecimalSyntax(std::string_view text) {
     std::size_t at = 0;
     if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
@@ -245,15 +200,6 @@ std::string fieldText(const Json& project, std::string_view field) {
 
 std::string_view newProjectColor(std::size_t projectCount) {
     return projectColors[projectCount % projectColors.size()];
-}
-
-bool isBlank(std::string_view text) {
-    return firstVisible(text) == text.size();
-}
-
-std::string_view trimmed(std::string_view text) {
-    const std::size_t start = firstVisible(text);
-    return text.substr(start, endOfVisible(text, start) - start);
 }
 
 double readDecimal(std::string_view text) {

@@ -17,10 +17,6 @@ namespace brindle {
 // The palette cycled by the number of projects before the addition.
 [[nodiscard]] std::string_view newProjectColor(std::size_t projectCount);
 
-// White space as the page's own text functions know it: ASCII and the Unicode space characters.
-[[nodiscard]] bool isBlank(std::string_view text);
-[[nodiscard]] std::string_view trimmed(std::string_view text);
-
 // A number field's text read as a decimal number ("12.5", "-5", "1e3", " 75 "); 0 when it is empty or not a finite
 // decimal number ("12,5", "NaN", "Infinity", "1e999").
 [[nodiscard]] double readDecimal(std::string_view text);

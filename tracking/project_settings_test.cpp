@@ -17,25 +17,6 @@ TEST(ProjectSettings, NewProjectsCycleThroughThePalette) {
     EXPECT_EQ(newProjectColor(10), "red");
 }
 
-TEST(ProjectSettings, WhiteSpaceIsTrimmedAndBlankNamesAreRecognised) {
-    const std::tuple<const char*, const char*, bool> cases[] = {
-        {"  Site  ", "Site", false},
-        {"\t\n Site\r\n", "Site", false},
-        {"\u00a0\u3000Ünïcode Naïve\u2003\ufeff", "Ünïcode Naïve", false},
-        {"a  b", "a  b", false},
-        {"", "", true},
-        {"   ", "", true},
-        {"\u00a0\u2028\u202f", "", true},
-        {"\xff  ", "\xff", false},  // a broken byte is text, not space
-        {"  \xe2\x80", "\xe2\x80", false},
-        {"שלום 🎉 ", "שלום 🎉", false},
-    };
-    for (const auto& [text, trimmedText, blank] : cases) {
-        EXPECT_EQ(trimmed(text), trimmedText) << text;
-        EXPECT_EQ(isBlank(text), blank) << text;
-    }
-}
-
 TEST(ProjectSettings, NumberFieldsReadDecimalNumbersOrZero) {
     const std::pair<const char*, double> cases[] = {
         {"75", 75}, {"12.5", 12.5},  {" 75 ", 75},   {"-5", -5},       {"+5", 5},   {".5", 0.5},

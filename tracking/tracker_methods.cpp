@@ -2,6 +2,7 @@
 
 #include "core/billing.hpp"
 #include "core/records.hpp"
+#include "core/utf8.hpp"
 #include "tracking/palette.hpp"
 #include "tracking/project_settings.hpp"
 #include "tracking/project_summary.hpp"

@@ -94,14 +94,8 @@ std::vector<CurrencyChoice> readCurrencyChoices() {
     return choices;
 }
 
-const Json* member(const Json& record, std::string_view name) {
-    if (!record.is_object()) return nullptr;
-    const auto it = record.find(name);
-    return it == record.end() ? nullptr : &*it;
-}
-
 std::string textOr(const Json& record, std::string_view name, std::string_view fallback) {
-    const Json* value = member(record, name);
+    const Json* value = findMember(record, name);
     if (!value || !value->is_string() || value->get_ref<const std::string&>().empty()) return std::string(fallback);
     return value->get<std::string>();
 }
@@ -160,26 +154,26 @@ BillingSettings billingOf(const Json& project) {
     settings.language = textOr(project, "invoiceLanguage", kDefaultInvoiceLanguage);
     if (!isInvoiceLanguage(settings.language)) settings.language = kDefaultInvoiceLanguage;
     settings.vatMode = parseVatMode(textOr(project, "vatMode", "none")).value_or(VatMode::None);
-    if (const Json* rate = member(project, "vatRate"); rate && rate->is_number()) {
+    if (const Json* rate = findMember(project, "vatRate"); rate && rate->is_number()) {
         const double value = rate->get<double>();
         if (std::isfinite(value) && value >= 0 && value <= 100) settings.vatRate = value;
     }
     settings.vatExemptReason = textOr(project, "vatExemptReason", "");
     settings.clientVatId = textOr(project, "clientVatId", "");
-    if (const Json* days = member(project, "paymentTermsDays"); days && days->is_number_integer()) {
+    if (const Json* days = findMember(project, "paymentTermsDays"); days && days->is_number_integer()) {
         const auto value = days->get<long long>();
         if (value >= 0 && value <= kMostPaymentTermsDays) settings.paymentTermsDays = static_cast<int>(value);
     }
     settings.buyerCountryCode = checkedCountryCode(textOr(project, "buyerCountryCode", "")).value_or("");
     settings.buyerReference = textOr(project, "buyerReference", "");
-    const Json* eInvoice = member(project, "eInvoice");
+    const Json* eInvoice = findMember(project, "eInvoice");
     settings.eInvoice = eInvoice && eInvoice->is_boolean() && eInvoice->get<bool>();
     return settings;
 }
 
 bool hasBillingFields(const Json& project) {
     return std::ranges::any_of(kBillingMembers, [&](std::string_view name) {
-        const Json* value = member(project, name);
+        const Json* value = findMember(project, name);
         return value && !value->is_null() && !(value->is_string() && value->get_ref<const std::string&>().empty());
     });
 }

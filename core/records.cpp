@@ -9,14 +9,8 @@
 namespace brindle {
 namespace {
 
-const Json* member(const Json& record, std::string_view name) {
-    if (!record.is_object()) return nullptr;
-    const auto it = record.find(name);
-    return it == record.end() ? nullptr : &*it;
-}
-
 std::string_view text(const Json& record, std::string_view name) {
-    const auto* value = member(record, name);
+    const auto* value = findMember(record, name);
     return value && value->is_string() ? std::string_view(value->get_ref<const std::string&>()) : std::string_view{};
 }
 
@@ -26,7 +20,7 @@ std::optional<std::string_view> nonEmptyText(const Json& record, std::string_vie
 }
 
 std::optional<double> number(const Json& record, std::string_view name) {
-    const auto* value = member(record, name);
+    const auto* value = findMember(record, name);
     return value && value->is_number() ? std::optional(value->get<double>()) : std::nullopt;
 }
 
@@ -191,7 +185,7 @@ std::optional<InvoiceStatus> InvoiceRecord::status() const {
 }
 std::vector<std::string_view> InvoiceRecord::timeEntryIds() const {
     std::vector<std::string_view> ids;
-    const auto* list = member(json_, "timeEntryIds");
+    const auto* list = findMember(json_, "timeEntryIds");
     if (!list || !list->is_array()) return ids;
     for (const auto& id : *list) {
         if (id.is_string()) ids.emplace_back(id.get_ref<const std::string&>());

@@ -1,7 +1,8 @@
 // E-invoices end to end with real typing and clicks: the project's e-invoice option and client country code in
 // its settings form (a code that is none refused beside the field), the Create tab holding Generate back while a
 // field an e-invoice needs is missing and saying which, the seller's details on the invoice settings tab (an IBAN
-// that is none refused beside it), then the invoice generated and its XML exported from its history row.
+// that is none refused beside it), then the invoice generated as a Factur-X PDF, its XML exported from its history
+// row and found in the PDF byte for byte, and the PDF saved again the same.
 import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -23,7 +24,8 @@ async function openCreateTab(app) {
 await withApp({}, async (app) => {
   const pdfPath = join(app.home, "Documents", "invoice.pdf");
   const xmlPath = join(app.home, "Documents", "invoice.xml");
-  app.scriptDialogs({ save: [join(app.home, "Documents", "backup.json"), pdfPath, xmlPath] });
+  const againPath = join(app.home, "Documents", "invoice-again.pdf");
+  app.scriptDialogs({ save: [join(app.home, "Documents", "backup.json"), pdfPath, xmlPath, againPath] });
   await app.waitFor(".pp-card");
   await app.waitUntil(`return document.querySelector("main").getAttribute("aria-busy") === "false"`);
   await app.clickButton("Agree");
@@ -116,4 +118,10 @@ await withApp({}, async (app) => {
   const saves = app.dialogCalls().filter((c) => c.kind === "save");
   const number = JSON.parse(app.stored("timeTracker_invoices"))[0].invoiceNumber;
   assert.equal(saves.at(-1).proposedName, `${number}.xml`);
+
+  // Saved again from its record, the e-invoice is the same file.
+  await app.clickButton("Save PDF Again");
+  const first = readFileSync(pdfPath);
+  await until(() => existsSync(againPath) && readFileSync(againPath).length >= first.length, "the PDF saved again");
+  assert.ok(readFileSync(againPath).equals(first), "the e-invoice saved again is the first one byte for byte");
 });

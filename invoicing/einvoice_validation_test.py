@@ -6,9 +6,11 @@ the awkward client name reads back as written and the long invoice keeps its 200
 
     einvoice_validation_test.py <writer> <source folder> <build folder>
 """
+import gzip
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -18,9 +20,13 @@ RAM = "{urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformation
 
 
 def compiled_rules(source, build):
-    rules = os.path.join(source, "tests/validation/en16931-cii/EN16931-CII-validation.xslt")
+    # The stylesheet is kept compressed, as published and unchanged; the compiler reads it unpacked.
+    packed = os.path.join(source, "tests/validation/en16931-cii/EN16931-CII-validation.xslt.gz")
     compiled = os.path.join(build, "en16931-cii.sef.json")
-    if not os.path.exists(compiled) or os.path.getmtime(compiled) < os.path.getmtime(rules):
+    if not os.path.exists(compiled) or os.path.getmtime(compiled) < os.path.getmtime(packed):
+        rules = os.path.join(build, "EN16931-CII-validation.xslt")
+        with gzip.open(packed, "rb") as text, open(rules, "wb") as unpacked:
+            shutil.copyfileobj(text, unpacked)
         xslt3 = os.path.join(source, "node_modules/.bin/xslt3")
         subprocess.run([xslt3, f"-xsl:{rules}", f"-export:{compiled}", "-nogo", "-relocate:on"], check=True)
     return compiled

@@ -150,7 +150,7 @@ TEST(FacturX, FileChecksCleanAndCarriesTheXmlByteForByteAsTheInvoicesAlternative
     EXPECT_EQ(file.at("/Params").at("/ModDate"), "u:D:20250307133000Z");
     EXPECT_EQ(objects.referenceAt({"/Root", "/AF", "0"}),
               objects.referenceAt({"/Root", "/Names", "/EmbeddedFiles", "/Names", "1"}))
-        << "the name tree and the catalog's /AF list the same file specification";
+        << "the name tree and the catalog's /AF name the same attached file";
 
     const auto intent = objects.at({"/Root", "/OutputIntents", "0"});
     EXPECT_EQ(intent.at("/S"), "/GTS_PDFA1");

@@ -29,9 +29,11 @@ function freePort() {
   });
 }
 
+// -noreset: by default the server resets when its last client leaves, and a client connecting during that
+// reset (the window, while a short-lived helper such as the accessibility bus just left) is cut off.
 export function startXvfb() {
   return new Promise((resolve, reject) => {
-    const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], {
+    const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"], {
       stdio: ["ignore", "ignore", "ignore", "pipe"],
     });
     let text = "";

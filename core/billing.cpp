@@ -30,18 +30,6 @@ constexpr std::array<std::string_view, 10> kBillingMembers = {
     "currency",    "invoiceLanguage",  "vatMode",          "vatRate",        "vatExemptReason",
     "clientVatId", "paymentTermsDays", "buyerCountryCode", "buyerReference", "eInvoice"};
 
-constexpr std::array<std::pair<std::string_view, std::string SellerDetails::*>, 9> kSellerMembers = {{
-    {"vatId", &SellerDetails::vatId},
-    {"taxNumber", &SellerDetails::taxNumber},
-    {"legalName", &SellerDetails::legalName},
-    {"street", &SellerDetails::street},
-    {"postcode", &SellerDetails::postcode},
-    {"city", &SellerDetails::city},
-    {"countryCode", &SellerDetails::countryCode},
-    {"iban", &SellerDetails::iban},
-    {"bic", &SellerDetails::bic},
-}};
-
 bool isAsciiLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -200,15 +188,15 @@ std::optional<std::string> billingRefusal(const BillingSettings& billing) {
 
 SellerDetails sellerDetailsOf(const Json& stored) {
     SellerDetails details;
-    for (const auto& [name, field] : kSellerMembers) details.*field = textOr(stored, name, "");
+    for (const SellerMember& member : kSellerMembers) details.*member.field = textOr(stored, member.key, "");
     return details;
 }
 
 Json sellerDetailsJson(const SellerDetails& details) {
     Json stored = Json::object();
-    for (const auto& [name, field] : kSellerMembers) {
-        const std::string& value = details.*field;
-        if (!value.empty() || name == "vatId" || name == "taxNumber") stored[name] = value;
+    for (const SellerMember& member : kSellerMembers) {
+        const std::string& value = details.*member.field;
+        if (!value.empty() || !member.eInvoiceOnly) stored[member.key] = value;
     }
     return stored;
 }

@@ -5,6 +5,7 @@
 
 #include "core/json.hpp"
 
+#include <array>
 #include <expected>
 #include <optional>
 #include <span>
@@ -95,6 +96,26 @@ struct SellerDetails {
     std::string iban{};         // upper-case, without spaces
     std::string bic{};
 };
+
+// Each seller detail by its key in the stored details and in the settings call, by its key in an issued invoice's
+// record, and whether only an e-invoice needs it (such a detail is given and stored only when set).
+struct SellerMember {
+    std::string_view key;
+    std::string_view recordKey;
+    std::string SellerDetails::*field;
+    bool eInvoiceOnly;
+};
+inline constexpr std::array<SellerMember, 9> kSellerMembers = {{
+    {"vatId", "sellerVatId", &SellerDetails::vatId, false},
+    {"taxNumber", "sellerTaxNumber", &SellerDetails::taxNumber, false},
+    {"legalName", "sellerLegalName", &SellerDetails::legalName, true},
+    {"street", "sellerStreet", &SellerDetails::street, true},
+    {"postcode", "sellerPostcode", &SellerDetails::postcode, true},
+    {"city", "sellerCity", &SellerDetails::city, true},
+    {"countryCode", "sellerCountryCode", &SellerDetails::countryCode, true},
+    {"iban", "sellerIban", &SellerDetails::iban, true},
+    {"bic", "sellerBic", &SellerDetails::bic, true},
+}};
 
 [[nodiscard]] SellerDetails sellerDetailsOf(const Json& stored);
 // The stored object: "vatId" and "taxNumber" always, the others only when not empty, so that details without them

@@ -84,31 +84,16 @@ std::expected<RowRef, std::string> rowRefOf(const Json& params) {
 // The seller's details as typed, each trimmed: the VAT ID and tax number always given, the e-invoice details
 // optional; the country code and IBAN refused with the message shown beside their field.
 std::expected<SellerDetails, std::string> sellerDetailsParams(const Json& params) {
-    const struct {
-        std::string_view name;
-        std::string SellerDetails::*field;
-        bool required;
-    } fields[] = {
-        {"vatId", &SellerDetails::vatId, true},
-        {"taxNumber", &SellerDetails::taxNumber, true},
-        {"legalName", &SellerDetails::legalName, false},
-        {"street", &SellerDetails::street, false},
-        {"postcode", &SellerDetails::postcode, false},
-        {"city", &SellerDetails::city, false},
-        {"countryCode", &SellerDetails::countryCode, false},
-        {"iban", &SellerDetails::iban, false},
-        {"bic", &SellerDetails::bic, false},
-    };
     SellerDetails details;
-    for (const auto& [name, field, required] : fields) {
-        if (required) {
-            auto text = Params(params).string(name, kShortTextCharacters);
+    for (const SellerMember& member : kSellerMembers) {
+        if (member.eInvoiceOnly) {
+            auto text = Params(params).optionalString(member.key, kShortTextCharacters);
             if (!text) return std::unexpected(text.error());
-            details.*field = trimmed(*text);
+            details.*member.field = trimmed(text->value_or(""));
         } else {
-            auto text = Params(params).optionalString(name, kShortTextCharacters);
+            auto text = Params(params).string(member.key, kShortTextCharacters);
             if (!text) return std::unexpected(text.error());
-            details.*field = trimmed(text->value_or(""));
+            details.*member.field = trimmed(*text);
         }
     }
     auto country = checkedCountryCode(details.countryCode);

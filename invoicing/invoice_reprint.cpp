@@ -3,7 +3,6 @@
 #include "core/records.hpp"
 #include "invoicing/invoice_calculation.hpp"
 
-#include <array>
 #include <charconv>
 #include <utility>
 #include <vector>
@@ -34,21 +33,11 @@ std::optional<std::vector<LineItem>> storedLineItems(const Json& invoice) {
     return items;
 }
 
-// The seller's e-invoice details by their record members.
-constexpr std::array<std::pair<std::string_view, std::string SellerDetails::*>, 7> kSellerRecordMembers = {{
-    {"sellerLegalName", &SellerDetails::legalName},
-    {"sellerStreet", &SellerDetails::street},
-    {"sellerPostcode", &SellerDetails::postcode},
-    {"sellerCity", &SellerDetails::city},
-    {"sellerCountryCode", &SellerDetails::countryCode},
-    {"sellerIban", &SellerDetails::iban},
-    {"sellerBic", &SellerDetails::bic},
-}};
-
 SellerDetails storedSeller(const Json& invoice) {
-    SellerDetails seller{storedText(invoice, "sellerVatId").value_or(""),
-                         storedText(invoice, "sellerTaxNumber").value_or("")};
-    for (const auto& [name, field] : kSellerRecordMembers) seller.*field = storedText(invoice, name).value_or("");
+    SellerDetails seller;
+    for (const SellerMember& member : kSellerMembers) {
+        seller.*member.field = storedText(invoice, member.recordKey).value_or("");
+    }
     return seller;
 }
 
@@ -61,7 +50,9 @@ Json eInvoiceMembers(const BillingSettings& billing, const SellerDetails& seller
         {"buyerCountryCode", billing.buyerCountryCode},
         {"buyerReference", billing.buyerReference},
     };
-    for (const auto& [name, field] : kSellerRecordMembers) members[name] = seller.*field;
+    for (const SellerMember& member : kSellerMembers) {
+        if (member.eInvoiceOnly) members[member.recordKey] = seller.*member.field;
+    }
     return members;
 }
 

@@ -23,10 +23,15 @@ fresh path. The round kills the writer with SIGKILL at a random moment and check
 The next round's writer goes on with the same folder, as a restarted application does. Safety copies are
 removed once checked, as the store copied into each grows with the rounds.
 
+With --entries N, a first writer that is not killed stores N entries before the rounds, so that every round
+reads, changes, backs up and copies a store of that size, and each kill may land during the read of it; those
+N entries are acknowledged like any other. The kills then need a later latest moment (--max-delay-ms) to land
+after the read as well as during it.
+
 Not part of ctest: a thousand rounds take several minutes. Kills only the writers it starts, by their id.
 
     cmake --build build/ci --target kill_soak_writer
-    tests/soak/kill_soak.py build/ci [--rounds 1000] [--max-delay-ms 120] [--seed 1]
+    tests/soak/kill_soak.py build/ci [--rounds 1000] [--max-delay-ms 120] [--seed 1] [--entries 0]
 """
 
 import argparse
@@ -142,13 +147,15 @@ class Soak:
             self.figures[figure] += count
             print(f"round {self.figures['rounds']}: {message}", file=sys.stderr)
 
-    def run_writer(self, named, seed, delay=None, operations=None):
+    def run_writer(self, named, seed, delay=None, operations=None, fill=None):
         """Runs one writer, killed after `delay` seconds or left to make `operations`; its acknowledgements."""
         command = [str(self.writer), str(self.folder), "--seed", str(seed)]
         if named:
             command.append("--unnamed-refused")
         if operations is not None:
             command += ["--operations", str(operations)]
+        if fill is not None:
+            command += ["--fill", str(fill)]
         writer = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         if delay is not None:
             time.sleep(delay)
@@ -170,6 +177,9 @@ class Soak:
         entries, projects, invoices = self.acknowledged
         copies, pdfs, written = [], [], set()
         for kind, *what in acks:
+            if kind == "filled":
+                entries.update(f"fill-{n}" for n in range(int(what[0])))
+                continue
             self.figures[f"acknowledged {kind}"] += 1
             if kind in FOLDER_OF:
                 written.add(FOLDER_OF[kind])
@@ -296,6 +306,14 @@ class Soak:
         self.check_pdfs(pdfs, lists.get("timeTracker_invoices", []))
         self.check_leftovers(written, named)
 
+    def fill(self, entries):
+        """The store's size before the rounds: a writer that is not killed stores its project and the entries."""
+        acks = self.run_writer(False, 0, operations=0, fill=entries)
+        if acks[-1:] != [["filled", str(entries)]]:
+            self.fault("writer failures", f"the fill was acknowledged as {acks}")
+        self.take(acks)
+        self.check_store()
+
     def round(self, max_delay):
         named = self.figures["rounds"] % 2 == 1
         acks = self.run_writer(named, random.getrandbits(31), delay=random.uniform(0, max_delay))
@@ -321,6 +339,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=1000)
     parser.add_argument("--max-delay-ms", type=float, default=120.0, help="latest kill after a writer starts")
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--entries", type=int, default=0, help="entries stored before the first round")
     arguments = parser.parse_args()
     writer = (arguments.build / "tests/soak/kill_soak_writer").resolve()
     if not writer.exists():
@@ -330,6 +349,8 @@ def main():
     started = time.monotonic()
     with tempfile.TemporaryDirectory(prefix="brindle-kill-soak-") as folder:
         soak = Soak(writer, Path(folder))
+        if arguments.entries:
+            soak.fill(arguments.entries)
         for _ in range(arguments.rounds):
             soak.round(arguments.max_delay_ms / 1000)
         soak.finish()

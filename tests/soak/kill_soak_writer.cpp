@@ -9,9 +9,13 @@
 //   ack safety NAME           a safety copy of the store written to data/snapshots/NAME
 //   ack invoice NUMBER NAME   an invoice generated: its PDF saved as invoices/NAME, then the invoice stored
 //
-//   kill_soak_writer FOLDER [--unnamed-refused] [--operations N] [--seed S]
+//   ack filled N              N entries stored at once into an empty list (--fill N), before any other write
 //
-// The kinds follow at random from the seed until the writer is killed, or each in turn for N writes.
+//   kill_soak_writer FOLDER [--unnamed-refused] [--operations N] [--seed S] [--fill N]
+//
+// The kinds follow at random from the seed until the writer is killed, or each in turn for N writes. --fill
+// gives the store its size first: entries "fill-0" … on the quarter-hours of the days before the invoiced
+// period, so that the writes that follow go into a store of that size and no invoice bills them.
 // FOLDER holds data/ (the store and the snapshots), backup/backup.json and invoices/; the writer goes on
 // with what an earlier run left there, as a restarted application does. Each day of the writer's clock is a
 // day after the newest daily snapshot, so that every snapshot written is a new day's. Anything the services
@@ -179,6 +183,23 @@ public:
                                {"invoicePrefix", "S-"}});
     }
 
+    // The store's size before the soak's writes, in one change of the whole list.
+    bool fill(long entries) {
+        if (!app_.model.timeEntries().empty()) return failed("fill: the store holds entries already");
+        const LocalDate first = plusDays(*parseDay(kPeriod.periodStart), -static_cast<int>(entries / 96) - 1);
+        RecordList list;
+        list.reserve(static_cast<std::size_t>(entries));
+        for (long n = 0; n < entries; ++n) {
+            list.push_back(makeRecord(Json{{"id", "fill-" + std::to_string(n)},
+                                           {"projectId", kProjectId},
+                                           {"day", dayText(plusDays(first, static_cast<int>(n / 96)))},
+                                           {"timeSlot", n % 96},
+                                           {"description", "Work before the soak"}}));
+        }
+        if (auto stored = app_.model.setTimeEntries(std::move(list)); !stored) return failed("fill: " + stored.error());
+        return acknowledge("filled " + std::to_string(entries));
+    }
+
     // How often each kind is picked, in step's order: entries most often, as in use.
     static constexpr std::array<double, 6> kWeights{4, 1, 2, 1, 1, 2};
 
@@ -284,19 +305,22 @@ private:
 
 int run(int argc, char** argv) {
     if (argc < 2) {
-        say("usage: kill_soak_writer FOLDER [--unnamed-refused] [--operations N] [--seed S]");
+        say("usage: kill_soak_writer FOLDER [--unnamed-refused] [--operations N] [--seed S] [--fill N]");
         return 2;
     }
     const std::filesystem::path folder = argv[1];
     bool unnamedRefused = false;
     long operations = -1;
     unsigned seed = 1;
+    long fill = -1;
     for (int i = 2; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--unnamed-refused") {
             unnamedRefused = true;
         } else if (argument == "--operations" && i + 1 < argc) {
             operations = std::stol(argv[++i]);
+        } else if (argument == "--fill" && i + 1 < argc) {
+            fill = std::stol(argv[++i]);
         } else if (argument == "--seed" && i + 1 < argc) {
             seed = static_cast<unsigned>(std::stoul(argv[++i]));
         } else {
@@ -317,6 +341,7 @@ int run(int argc, char** argv) {
     App app(folder, std::move(*store));
     Writer writer(app);
     if (!writer.start()) return 1;
+    if (fill >= 0 && !writer.fill(fill)) return 1;
     // Every kind in turn when the writes are counted, so that each is made.
     std::mt19937 random(seed);
     std::discrete_distribution<std::size_t> kinds(Writer::kWeights.begin(), Writer::kWeights.end());

@@ -64,7 +64,8 @@ async function measure() {
         shown: ".ih-table, .ih-empty",
         check: async () => assert.equal(await app.text(".ih-row .ih-number"), shownRow(0)[1]),
       };
-      const [opened, floor] = await timeOpenings(app, [history, settings]);
+      // The history opens last in each round, so its rows are in the document to be counted after the rounds.
+      const [floor, opened] = await timeOpenings(app, [settings, history]);
       settingsSamples.push(...floor);
       const drawnRows = await app.exec(`return document.querySelectorAll(".ih-table tbody tr.ih-row").length`);
       figures.push({ invoices: size, drawnRows, ...summary(opened) });

@@ -20,6 +20,9 @@ await withApp(freshHome(), async (app) => {
   await app.clickButton("Agree");
 
   const { projects, monday } = await storeTenYears(app);
+  // Selecting scrolls the calendar to the working day: the week buttons are pressed once that smooth scroll
+  // ends, or the first press may land where a button was a moment before.
+  await app.scrollSettled();
 
   // Week navigation: trusted clicks, each timed from the click to the frame after the title changed.
   await app.exec(`
@@ -147,6 +150,10 @@ await withApp(freshHome(), async (app) => {
     const first = 33 + 4 * Math.floor(i / 7);
     const cells = [0, 1, 2, 3].map((row) => `[data-cell="${column * 96 + first + row}"]`);
     for (const [button, kind] of [[".entry-cancel", "cancel"], [".entry-save", "save"]]) {
+      // Each drag starts with its cells in view, wherever the dialog before it left the page: ending a dialog gives
+      // the focus back to the grid, which may scroll the page on.
+      await app.scrollSettled();
+      await app.exec(`document.querySelector(arguments[0]).scrollIntoView({ block: "center", behavior: "instant" })`, cells[0]);
       await app.drag(cells);
       await app.waitFor(".entry-dialog");
       await shownToPerson(app);

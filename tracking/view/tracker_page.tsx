@@ -20,7 +20,10 @@ export function TimeTrackerPage(props: { opening?: CallAhead<TrackerState> }) {
     <M extends StateMethod>(method: M, ...params: ParamsArgument<M>): Promise<string | null> =>
       invoke(method, ...params).then(
         (next) => {
-          setState((shown) => (shown === null ? next : { ...next, projects: keepUnchangedCards(shown.projects, next.projects) }));
+          // Unchanged cards stay the objects shown, so the panel and the summary are not drawn again for them.
+          setState((shown) =>
+            shown === null ? next : { ...next, projects: keepUnchangedCards(shown.projects, next.projects) },
+          );
           return null;
         },
         (error: string) => {

@@ -150,8 +150,8 @@ await withApp(freshHome(), async (app) => {
     const first = 33 + 4 * Math.floor(i / 7);
     const cells = [0, 1, 2, 3].map((row) => `[data-cell="${column * 96 + first + row}"]`);
     for (const [button, kind] of [[".entry-cancel", "cancel"], [".entry-save", "save"]]) {
-      // Each drag starts with its cells in view, wherever the dialog before it left the page: ending a dialog gives
-      // the focus back to the grid, which may scroll the page on.
+      // Each drag starts with its cells in view, wherever the dialog before it left the page (after a dialog ended,
+      // with the focus back on the grid, the page has been found scrolled on to the grid's end).
       await app.scrollSettled();
       await app.exec(`document.querySelector(arguments[0]).scrollIntoView({ block: "center", behavior: "instant" })`, cells[0]);
       await app.drag(cells);

@@ -2,16 +2,18 @@
 // a trusted click on the summary icon to just after the frame that shows the summary was painted. "cold" opens
 // take the projects in turn, so the core builds each summary afresh; "warm" opens the same project again. The
 // figures, with the size of the first reply, are printed and written to summary_timing.json in the output folder.
+// A backup location is chosen, so the backups after the entries are saved run as they do for anyone.
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { withApp, assert, outputFolder } from "./harness.mjs";
+import { freshHome } from "./invoice_store.mjs";
 import { call } from "./native_calls.mjs";
 import { afterPaint, shownToPerson, summary } from "./timing.mjs";
 
 const sizes = [100, 20_000, 100_000];
 const rounds = 15;
 
-await withApp({}, async (app) => {
+await withApp(freshHome(), async (app) => {
   await app.waitFor(".pp-card");
   await app.waitUntil(`return document.querySelector("main").getAttribute("aria-busy") === "false"`);
   await app.clickButton("Agree");

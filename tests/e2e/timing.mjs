@@ -22,6 +22,10 @@ export async function shownToPerson(app) {
   await sleep(200);
 }
 
+/** How many backups the page's console reported written since `window.__lines` began. */
+export const backupsWritten = (app) =>
+  app.exec(`return window.__lines.filter((line) => line.includes("localStorage synced to")).length`);
+
 /**
  * 100,000 entries ten years back from the shown week, about 27 quarter-hours a day, the five projects (the
  * three seed projects and "Project D", "Project E") taking turns by day; returns once the backup that
@@ -55,9 +59,9 @@ export async function storeTenYears(app) {
     assert.ok(saved.ok, saved.error);
   }
   assert.equal((await call(app, "tracker.open")).result.totalHours, "25000.00");
-  const backupsBefore = await app.exec(`return window.__lines.filter((line) => line.includes("skipping sync")).length`);
+  const backupsBefore = await backupsWritten(app);
   await app.waitUntil(
-    `return window.__lines.filter((line) => line.includes("skipping sync")).length > arguments[0]`,
+    `return window.__lines.filter((line) => line.includes("localStorage synced to")).length > arguments[0]`,
     30000,
     backupsBefore,
   );

@@ -1,16 +1,18 @@
 // How fast the week calendar answers in the running window with ten years of entries (100,000 for five
 // projects): from a press on "Previous Week" or "Next Week" to the painted new week, and from the pointer
 // entering a cell during a drag to the painted selected cell, from a press on "Save" to the painted saved
-// cells, against the least any press costs to the painted frame, and on the Create Invoice tab from a new
-// period end in the date field to the painted summary of a project's 20,000 entries. The figures are
-// printed and written to tracker_timing.json in the output folder; selecting must change no cell but the
-// one entered.
+// cells, against the least any press costs to the painted frame (taking turns with the week presses), and on
+// the Create Invoice tab from a new period end in the date field to the painted summary of a project's
+// 20,000 entries. A backup location is chosen, so the backup after each save runs as it does for anyone. The
+// figures are printed and written to tracker_timing.json in the output folder; selecting must change no cell
+// but the one entered.
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { withApp, assert, outputFolder } from "./harness.mjs";
-import { afterPaint, shownToPerson, storeTenYears, summary } from "./timing.mjs";
+import { freshHome } from "./invoice_store.mjs";
+import { afterPaint, backupsWritten, shownToPerson, storeTenYears, summary } from "./timing.mjs";
 
-await withApp({}, async (app) => {
+await withApp(freshHome(), async (app) => {
   const elementKey = "element-6066-11e4-a52e-4f735466cecf";
   const move = async (selector) => ({ type: "pointerMove", duration: 0, origin: { [elementKey]: await app.find(selector) }, x: 0, y: 0 });
   await app.waitFor(".wc-rows .wc-cell");
@@ -18,6 +20,9 @@ await withApp({}, async (app) => {
   await app.clickButton("Agree");
 
   const { projects, monday } = await storeTenYears(app);
+  // Selecting scrolls the calendar to the working day: the week buttons are pressed once that smooth scroll
+  // ends, or the first press may land where a button was a moment before.
+  await app.scrollSettled();
 
   // Week navigation: trusted clicks, each timed from the click to the frame after the title changed.
   await app.exec(`
@@ -35,6 +40,25 @@ await withApp({}, async (app) => {
         watch.observe(title, { childList: true, characterData: true, subtree: true });
       }, true);
     }`);
+  // Cells are named by their place in the grid, column by column.
+  const pathKeys = [];
+  for (let column = 0; column < 7; column++) {
+    for (let row = 0; row < 14; row++) pathKeys.push(String(column * 96 + (column % 2 === 0 ? 33 + row : 46 - row)));
+  }
+  const path = pathKeys.map((key) => `[data-cell="${key}"]`);
+
+  // The least a press costs to the painted frame in this window, the reference for the figures above and
+  // below, taking turns with the week presses: a trusted click on the week's title that turns one cell's
+  // look (its own style, which the grid never writes), with no call and no render.
+  await app.exec(`
+    window.__pressTimes = [];
+    window.__pressWatch = new AbortController();
+    const record = (ms) => window.__pressTimes.push(ms);
+    const cell = document.querySelector(arguments[0]);
+    document.querySelector(".wc-title").addEventListener("click", (event) => {
+      cell.style.background = cell.style.background === "" ? "var(--gray-700)" : "";
+      (${afterPaint})(event.timeStamp, record);
+    }, { signal: window.__pressWatch.signal });`, path[0]);
   const weeks = 60;
   const titles = new Set();
   for (const [button, count] of [[".wc-week-button:first-child", weeks], [".wc-week-button:last-child", weeks]]) {
@@ -43,19 +67,17 @@ await withApp({}, async (app) => {
       await app.click(`.wc-nav > ${button}`);
       await app.waitUntil("return window.__weekTimes.length === arguments[0]", 5000, expected);
       titles.add(await app.exec(`return document.querySelector(".wc-title").textContent`));
+      await app.click(".wc-title");
+      await app.waitUntil("return window.__pressTimes.length === arguments[0]", 5000, expected);
     }
   }
+  await app.exec("window.__pressWatch.abort()");
   assert.equal(titles.size, weeks + 1, "every press showed another week");
+  assert.equal(await app.exec(`return document.querySelector(arguments[0]).style.background`, path[0]), "", "the reference cell looks as before");
   const filledCells = await app.exec(`return document.querySelectorAll(".wc-cell.is-filled").length`);
   assert.ok(filledCells > 0, "the week back at today shows the saved entries");
   const weekTimes = await app.exec("return window.__weekTimes");
-
-  // Cells are named by their place in the grid, column by column.
-  const pathKeys = [];
-  for (let column = 0; column < 7; column++) {
-    for (let row = 0; row < 14; row++) pathKeys.push(String(column * 96 + (column % 2 === 0 ? 33 + row : 46 - row)));
-  }
-  const path = pathKeys.map((key) => `[data-cell="${key}"]`);
+  const pressTimes = await app.exec("return window.__pressTimes");
 
   // Drag selection: each cell is timed from the pointer entering it to the frame after it turned selected,
   // and every change of the grid during the drag is collected.
@@ -95,26 +117,6 @@ await withApp({}, async (app) => {
   assert.deepEqual(changed.filter((key) => !pathKeys.includes(key)), [], "only the cells entered changed");
   await app.clickButton("Cancel");
 
-  // The least a press costs to the painted frame in this window, the reference for the figures above and
-  // below: a trusted click on the week's title that turns one cell's look, with no call and no render.
-  await app.exec(`
-    window.__pressTimes = [];
-    window.__pressWatch = new AbortController();
-    const record = (ms) => window.__pressTimes.push(ms);
-    const cell = document.querySelector(arguments[0]);
-    document.querySelector(".wc-title").addEventListener("click", (event) => {
-      cell.classList.toggle("is-selected");
-      (${afterPaint})(event.timeStamp, record);
-    }, { signal: window.__pressWatch.signal });`, path[0]);
-  const presses = 60;
-  for (let i = 0; i < presses; i++) {
-    await app.click(".wc-title");
-    await app.waitUntil("return window.__pressTimes.length === arguments[0]", 5000, i + 1);
-  }
-  await app.exec("window.__pressWatch.abort()");
-  assert.equal(await app.exec(`return document.querySelectorAll(".wc-cell.is-selected").length`), 0);
-  const pressTimes = await app.exec("return window.__pressTimes");
-
   // Saving, in the empty week after this one, four cells at a time: from the trusted click on "Save" to the
   // frame after all four show as filled. Its reference, taking turns with it on the same cells, is the same
   // dialog ended by "Cancel", timed to the frame after the dialog left the document: the window behind the
@@ -142,11 +144,16 @@ await withApp({}, async (app) => {
       watch.observe(document.body, { attributes: true, attributeFilter: ["class"], childList: true, subtree: true });
     }, true);`);
   const saves = 21;
+  const backupsBefore = await backupsWritten(app);
   for (let i = 0; i < saves; i++) {
     const column = i % 7;
     const first = 33 + 4 * Math.floor(i / 7);
     const cells = [0, 1, 2, 3].map((row) => `[data-cell="${column * 96 + first + row}"]`);
     for (const [button, kind] of [[".entry-cancel", "cancel"], [".entry-save", "save"]]) {
+      // Each drag starts with its cells in view, wherever the dialog before it left the page (after a dialog ended,
+      // with the focus back on the grid, the page has been found scrolled on to the grid's end).
+      await app.scrollSettled();
+      await app.exec(`document.querySelector(arguments[0]).scrollIntoView({ block: "center", behavior: "instant" })`, cells[0]);
       await app.drag(cells);
       await app.waitFor(".entry-dialog");
       await shownToPerson(app);
@@ -156,6 +163,7 @@ await withApp({}, async (app) => {
     }
   }
   assert.equal(await app.exec(`return document.querySelectorAll(".wc-cell.is-filled").length`), 4 * saves);
+  assert.ok((await backupsWritten(app)) > backupsBefore, "backups were written while the saves were timed");
   const dialogTimes = await app.exec("return window.__dialogTimes");
 
   // The Create Invoice tab over ten years of one project: each new period end, as the date field reports

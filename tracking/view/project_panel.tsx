@@ -1,3 +1,4 @@
+import { memo } from "preact/compat";
 import { useState } from "preact/hooks";
 import { GearIcon, SummaryIcon } from "../../core/view/icons";
 import { DeleteProjectDialog } from "./delete_project_dialog";
@@ -20,8 +21,11 @@ export type ProjectPanelProps = {
   onProjectDelete: (id: string) => void;
 };
 
-/** The project cards with their settings, the add row, the delete confirmation and the summary window. */
-export function ProjectPanel(props: ProjectPanelProps) {
+/**
+ * The project cards with their settings, the add row, the delete confirmation and the summary window. Drawn
+ * again only when its cards, selection or handlers change, not for a new week.
+ */
+export const ProjectPanel = memo(function ProjectPanel(props: ProjectPanelProps) {
   const { projects, selectedProject, onProjectSelect } = props;
   const [newName, setNewName] = useState("");
   const [addRefusal, setAddRefusal] = useState<string | null>(null);
@@ -148,4 +152,4 @@ export function ProjectPanel(props: ProjectPanelProps) {
       )}
     </div>
   );
-}
+});

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useState } from "preact/hooks";
 import { type CallAhead, invoke, type ParamsArgument } from "../../core/view/channel";
+import { keepUnchangedCards } from "./kept_cards";
 import { ProjectPanel } from "./project_panel";
 import type { BillingField, EInvoiceField, SettingsField, TrackerState, WeekStep } from "./tracker_api";
 import type { StateMethod } from "./tracker_methods";
@@ -19,7 +20,10 @@ export function TimeTrackerPage(props: { opening?: CallAhead<TrackerState> }) {
     <M extends StateMethod>(method: M, ...params: ParamsArgument<M>): Promise<string | null> =>
       invoke(method, ...params).then(
         (next) => {
-          setState(next);
+          // Unchanged cards stay the objects shown, so the panel and the summary are not drawn again for them.
+          setState((shown) =>
+            shown === null ? next : { ...next, projects: keepUnchangedCards(shown.projects, next.projects) },
+          );
           return null;
         },
         (error: string) => {
@@ -54,7 +58,7 @@ export function TimeTrackerPage(props: { opening?: CallAhead<TrackerState> }) {
       invoke("tracker.addProject", { name }).then(
         ({ added, projects, totalHours }) => {
           // The week and the selection stay the same objects, so the calendar is not drawn again.
-          setState((shown) => shown && { ...shown, projects, totalHours });
+          setState((shown) => shown && { ...shown, projects: keepUnchangedCards(shown.projects, projects), totalHours });
           return added;
         },
         (error: string) => {

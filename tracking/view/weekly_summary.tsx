@@ -1,3 +1,4 @@
+import { memo } from "preact/compat";
 import { shadesOf } from "./project_colors";
 import type { ProjectCard } from "./tracker_api";
 
@@ -7,8 +8,8 @@ type Props = {
   totalHours: string;
 };
 
-/** The hours of each project and of all of them, whichever week the calendar shows. */
-export function WeeklySummary({ projects, totalHours }: Props) {
+/** The hours of each project and of all of them, whichever week the calendar shows; not drawn again for a new week. */
+export const WeeklySummary = memo(function WeeklySummary({ projects, totalHours }: Props) {
   return (
     <div class="weekly-summary">
       <div class="ws-box">
@@ -32,4 +33,4 @@ export function WeeklySummary({ projects, totalHours }: Props) {
       </div>
     </div>
   );
-}
+});

@@ -1,8 +1,9 @@
 // Where the core's share of the start goes, call by call as the page makes them, on the store the start-up
 // benchmark filled (startup_fill): opening the store file, `app.load` (the store read: every row of both
 // lists read and parsed, and the entry index built with it, here on the calling thread), `app.firstDisplayed`,
-// and the first `tracker.open` (the first week's view); a second `tracker.open` is the week view alone. Each
-// round starts afresh from the file in a process of its own, as a launch does.
+// and the first `tracker.open` (the first week's view); a second `tracker.open` is the week view alone; then
+// the main thread's share of the backup that the first display schedules (its reader made). Each round
+// starts afresh from the file in a process of its own, as a launch does.
 // The heap each step leaves allocated is measured in the first round: where the memory of a large
 // store goes.
 // usage: startup_profile [ROUNDS]
@@ -91,6 +92,9 @@ int runRound(const std::filesystem::path& file, bool measureHeap, std::FILE* out
     figure("4 tracker.open, again (week view alone)", timedCall(methods, "tracker.open"));
     figure("5 app.firstDisplayed", timedCall(methods, "app.firstDisplayed"));
     heapStep("app.firstDisplayed");
+    start = Clocked::now();
+    const auto backupRead = store.backupReader();
+    figure("6 backup after start: its reader made", bench::milliseconds(Clocked::now() - start));
     return 0;
 }
 

@@ -32,7 +32,7 @@ AppModel::HeldList AppModel::read(KeyValueStore::ListLoad& load, std::string_vie
     if (!stored) return {std::move(fallback), true};
     const auto what = stored->records ? Unreadable::SomeRecords : Unreadable::Whole;
     const bool kept = stored->unreadable.empty() || store_.keepUnreadable(key, stored->unreadable, what);
-    return {stored->records ? std::move(*stored->records) : std::move(fallback), !kept};
+    return {stored->records ? std::move(*stored->records) : std::move(fallback), !kept, !stored->asStored};
 }
 
 void AppModel::load(std::function<void()> loaded) {
@@ -205,10 +205,20 @@ void AppModel::writeUnsaved(std::optional<ListChange> timeEntriesChange) {
     write(keys::timeEntries, timeEntries_, kTimeEntriesFailure, timeEntriesChange);
 }
 
+void AppModel::writeBack(std::string_view key, HeldList& list, std::string_view failure) {
+    if (list.held) return;
+    if (list.unsaved) {
+        write(key, list, failure);
+    } else {
+        // The store holds the list as it stands: storing it again would change nothing, and with a million
+        // entries would hold up the main thread at start while it compared them. The backup follows all the same.
+        backup_.syncLocalStorageToFile();
+    }
+}
+
 void AppModel::writeBackBoth() {
-    projects_.unsaved = true;
-    timeEntries_.unsaved = true;
-    writeUnsaved();
+    writeBack(keys::projects, projects_, kProjectsFailure);
+    writeBack(keys::timeEntries, timeEntries_, kTimeEntriesFailure);
 }
 
 }  // namespace brindle

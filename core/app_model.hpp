@@ -39,7 +39,8 @@ public:
     using LoadPreparation = std::function<std::function<void()>(const RecordList& timeEntries)>;
     void prepareWithEachLoad(LoadPreparation preparation);
     // The page has shown its first frame: tells whether the disclaimer opens (the stored value is not
-    // exactly "true"), then writes both lists back.
+    // exactly "true"), then writes both lists back: each is stored unless the store already holds it as it
+    // stands (as read from rows that all read), and a backup is scheduled after each.
     [[nodiscard]] bool firstDisplayed();
     // After a restore replaced the store: both lists are read again and written back, then `done` runs.
     void reloadAfterRestore(std::function<void()> done = {});
@@ -84,7 +85,8 @@ private:
         // not the text), so a passing read error cannot replace the user's records; or the store could
         // not keep the text that did not read.
         bool held = false;
-        // Not stored as it stands: written with the next write of either list.
+        // Not stored as it stands (a fallback, a list with records that did not read, text other than the
+        // store would write, a write that failed): written with the next write of either list.
         bool unsaved = false;
     };
     struct InvoiceList {
@@ -103,6 +105,8 @@ private:
     void write(std::string_view key, HeldList& list, std::string_view failure,
                std::optional<ListChange> change = std::nullopt);
     void writeUnsaved(std::optional<ListChange> timeEntriesChange = std::nullopt);
+    // Stores the list unless the store holds it as it stands, then schedules a backup as any write does.
+    void writeBack(std::string_view key, HeldList& list, std::string_view failure);
     void writeBackBoth();
 
     KeyValueStore& store_;

@@ -8,6 +8,7 @@
 #include "core/testing/nested_json.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <thread>
@@ -92,6 +93,45 @@ TEST_F(AppModelTest, ListsFallBackOnlyWhenTheirTextIsAbsentEmptyOrNoList) {
         (void)model.firstDisplayed();
         EXPECT_EQ(stored(keys::projects), c.projects);
         EXPECT_EQ(stored(keys::timeEntries), c.timeEntries);
+    }
+    EXPECT_TRUE(console.lines.empty());
+}
+
+// A list the store holds as it stands is not stored again at the first display, nor after a restore; any
+// other is. Either way a backup follows each list, as the write-back of an unchanged list always asked for one.
+TEST_F(AppModelTest, WritingBackStoresOnlyListsTheStoreDoesNotHoldAsTheyStand) {
+    const std::string entries = R"([{"id":"1-0","projectId":"1","day":"2024-01-08","timeSlot":36}])";
+    struct Case {
+        std::optional<std::string> projects;
+        std::string timeEntries;
+        std::vector<std::string> writes;  // as the store saw them, in order
+    };
+    const Case cases[] = {
+        {std::string(kSeedText), entries, {}},
+        {std::string(kSeedText), "[]", {}},
+        {std::nullopt, entries, {"whole"}},                                     // the seed
+        {std::string(kSeedText), "[ " + entries.substr(1), {"whole"}},          // spaced
+        {R"([{"id":"1","rate":1.50}])", entries, {"whole"}},                    // written as 1.5
+        {std::string(kSeedText), R"([{"id":"1-0"},{"id":"2-0",])", {"whole"}},  // kept, then the fallback
+    };
+    for (const bool restore : {false, true}) {
+        for (const auto& c : cases) {
+            store.entries.clear();
+            if (c.projects) store.set(keys::projects, *c.projects);
+            store.set(keys::timeEntries, c.timeEntries);
+            store.listWrites.clear();
+            backup.requests = 0;
+            if (restore) {
+                model.reloadAfterRestore();
+            } else {
+                model.load();
+                (void)model.firstDisplayed();
+            }
+            EXPECT_EQ(store.listWrites, c.writes) << c.timeEntries << (restore ? " restored" : "");
+            EXPECT_EQ(backup.requests, 2) << c.timeEntries << (restore ? " restored" : "");
+            EXPECT_EQ(stored(keys::projects), listText(model.projects()));
+            EXPECT_EQ(stored(keys::timeEntries), listText(model.timeEntries()));
+        }
     }
     EXPECT_TRUE(console.lines.empty());
 }
@@ -382,6 +422,41 @@ TEST(AppModelInvoices, AChangedListKeepsTheTextOfUntouchedInvoicesInTheStoreOfRe
     auto reopened = SqliteStore::open(folder / "store.sqlite").value();
     EXPECT_EQ(reopened->get(keys::invoices).value(),
               "[" + huge + "," + wide + "," + tiny + R"(,{"id":"5","status":"paid"},{"id":"6"}])");
+    std::filesystem::remove_all(folder);
+}
+
+// On disk a list kept as one text, as a restore or an older store left it, becomes rows at the first display.
+TEST(AppModelStoreOfRecord, ListsKeptAsOneTextBecomeRowsAtTheFirstDisplay) {
+    const auto folder = std::filesystem::temp_directory_path() / ("app_model_rows_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string entries = R"([{"id":"1-0","projectId":"1","day":"2024-01-08","timeSlot":36}])";
+    auto store = SqliteStore::open(folder / "store.sqlite").value();
+    ASSERT_TRUE(store->set(keys::projects, kSeedText));
+    ASSERT_TRUE(store->set(keys::timeEntries, entries));
+    RecordingBackupScheduler backup;
+    RecordingConsole console;
+    testing::InlineBackground background;
+    AppModel model{*store, backup, background, console};
+    model.load();
+    (void)model.firstDisplayed();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((folder / "store.sqlite").c_str(), &other), SQLITE_OK);
+    const auto rows = [other](std::string_view key) {
+        sqlite3_stmt* count = nullptr;
+        sqlite3_prepare_v2(other, "SELECT count(*) FROM list_records WHERE key = ?", -1, &count, nullptr);
+        sqlite3_bind_text(count, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        const auto counted = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int(count, 0) : -1;
+        sqlite3_finalize(count);
+        return counted;
+    };
+    EXPECT_EQ(rows(keys::projects), 3);
+    EXPECT_EQ(rows(keys::timeEntries), 1);
+    sqlite3_close(other);
+    EXPECT_EQ(store->get(keys::projects).value(), kSeedText);
+    EXPECT_EQ(store->get(keys::timeEntries).value(), entries);
+    EXPECT_EQ(backup.requests, 2);
+    EXPECT_TRUE(console.lines.empty());
     std::filesystem::remove_all(folder);
 }
 

@@ -5,7 +5,10 @@ namespace brindle {
 KeyValueStore::Result<StoredList> KeyValueStore::readList(std::string_view key) {
     auto text = get(key);
     if (!text) return std::unexpected(text.error());
-    return *text ? readListText(**text) : StoredList{};
+    if (!*text) return StoredList{};
+    auto stored = readListText(**text);
+    stored.asStored = stored.records && allStorable(*stored.records) && listText(*stored.records) == **text;
+    return stored;
 }
 
 std::unique_ptr<KeyValueStore::ListLoad> KeyValueStore::loadList(std::string_view key) {

@@ -26,6 +26,9 @@ struct StoredList {
     // The stored text that could not be read, "" when there is none: the whole text when there are no
     // records, else the records that could not be read, as a list.
     std::string unreadable;
+    // The store holds exactly these records, kept as storing them would keep them: storing them again would
+    // change nothing. Never with anything unreadable.
+    bool asStored = false;
 };
 
 // What a reader could not read of a stored value.

@@ -430,7 +430,7 @@ KeyValueStore::Result<SqliteStore::ListRead> SqliteStore::readListRows(sqlite3* 
         return ListRead{{std::move(known.records), std::move(unreadable)}, true, std::nullopt};
     }
     auto list = known.records;
-    return ListRead{{std::move(list), {}}, true, std::move(known)};
+    return ListRead{{std::move(list), {}, true}, true, std::move(known)};
 }
 
 StoredList SqliteStore::adopt(std::string_view key, ListRead read) {

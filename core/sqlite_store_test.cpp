@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -406,6 +407,51 @@ TEST_F(SqliteStoreTest, RowsThatDoNotReadAreHandedBackAndGoWithTheNextStore) {
         EXPECT_EQ(getText(*open(), key), listText(kept));
     }
     sqlite3_close(other);
+}
+
+// A reader may skip writing a list back only when the store holds it just as storing its records would
+// keep them. On disk that means rows that all read: a list kept as one text (as a restore or an older
+// store left it) is not held so, nor is any text other than the one a store would write.
+TEST_F(SqliteStoreTest, AListReadTellsWhetherStoringItAgainWouldChangeNothing) {
+    testing::MemoryStore memory;
+    const auto onDisk = open();
+    const RecordList list = {entry(1), entry(2)};
+    const std::string text = listText(list);
+    struct Case {
+        std::string_view what;
+        std::function<KeyValueStore::Result<void>(KeyValueStore&)> store;
+        bool asStoredOnDisk;
+        bool asStoredInMemory;
+    };
+    const Case cases[] = {
+        {"stored as a list", [&](KeyValueStore& s) { return s.setList("l", list); }, true, true},
+        {"stored as an empty list", [&](KeyValueStore& s) { return s.setList("l", {}); }, true, true},
+        {"stored as one text", [&](KeyValueStore& s) { return s.set("l", text); }, false, true},
+        {"spaced text", [&](KeyValueStore& s) { return s.set("l", "[ " + text.substr(1)); }, false, false},
+        {"absent", [&](KeyValueStore& s) { return s.remove("l"); }, false, false},
+        {"not a list", [&](KeyValueStore& s) { return s.set("l", "[1,"); }, false, false},
+    };
+    for (const auto& c : cases) {
+        for (KeyValueStore* store : std::initializer_list<KeyValueStore*>{&memory, onDisk.get()}) {
+            ASSERT_TRUE(c.store(*store)) << c.what;
+            const auto read = store->readList("l");
+            ASSERT_TRUE(read.has_value()) << c.what;
+            EXPECT_EQ(read->asStored, store == onDisk.get() ? c.asStoredOnDisk : c.asStoredInMemory) << c.what;
+        }
+    }
+
+    // A row that no longer reads leaves a list that storing changes.
+    ASSERT_TRUE(onDisk->setList("l", list));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, R"(UPDATE list_records SET record = '{"id":' WHERE key = 'l' AND seq = 2)", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    const auto damaged = onDisk->readList("l").value();
+    ASSERT_TRUE(damaged.records.has_value());
+    EXPECT_EQ(damaged.records->size(), 1u);
+    EXPECT_FALSE(damaged.asStored);
 }
 
 TEST_F(SqliteStoreTest, OpeningInAMissingFolderFails) {

@@ -121,7 +121,7 @@ struct SqliteStore::Change {
     static std::optional<Change> between(const KnownList& known, const RecordList& list) {
         Change change;
         change.seqs.resize(list.size());
-        const auto& old = known.records;
+        const RecordList& old = *known.records;
         std::size_t i = 0;                 // next old row not yet kept or dropped
         std::int64_t placed = 0;           // the last sequence number given to the new list
         std::vector<std::size_t> pending;  // new records since the last kept one
@@ -337,6 +337,17 @@ KeyValueStore::Result<std::string> SqliteStore::readListRowsText(sqlite3* db, sq
     return list;
 }
 
+RecordList& SqliteStore::KnownList::edited() {
+    // Only this store's thread makes new owners, so a count of one cannot grow while the list is edited; the
+    // fence orders the edit after a reader's last look, which came before it let go.
+    if (records.use_count() > 1) {
+        records = std::make_shared<RecordList>(*records);
+    } else {
+        std::atomic_thread_fence(std::memory_order_acquire);
+    }
+    return *records;
+}
+
 std::function<KeyValueStore::Result<KeyValueStore::Entries>()> SqliteStore::snapshotReader() {
     return [file = file_]() -> Result<Entries> {
         auto connection = openReading(file);
@@ -360,7 +371,7 @@ std::function<KeyValueStore::Result<KeyValueStore::Entries>()> SqliteStore::snap
 
 std::function<KeyValueStore::Result<KeyValueStore::BackupContent>()> SqliteStore::backupReader() {
     // The lists as the store knows them now, which are what their rows hold until the next write.
-    std::map<std::string, RecordList, std::less<>> known;
+    std::map<std::string, std::shared_ptr<const RecordList>, std::less<>> known;
     for (const auto& [key, list] : knownLists_) known.emplace(key, list.records);
     return [file = file_, writes = writes_, writesBefore = writes_->load(),
             known = std::move(known)]() -> Result<BackupContent> {
@@ -380,7 +391,7 @@ std::function<KeyValueStore::Result<KeyValueStore::BackupContent>()> SqliteStore
                 continue;
             }
             if (const auto list = known.find(key); knownCurrent && list != known.end()) {
-                content.push_back({std::move(key), {}, list->second});
+                content.push_back({std::move(key), {}, *list->second});
                 continue;
             }
             auto list = readListRowsText(db, rows.get(), key);
@@ -404,7 +415,8 @@ KeyValueStore::Result<SqliteStore::ListRead> SqliteStore::readListRows(sqlite3* 
         // Plain text, for instance from a restore: it becomes rows when the list is next stored.
         if (!entry.isNull(0)) return ListRead{readListText(entry.text(0)), false, std::nullopt};
     }
-    KnownList known;
+    RecordList records;
+    std::vector<std::int64_t> seqs;
     std::string unreadable;
     Query rows(rowStatements.get());
     rows.bind(key);
@@ -418,18 +430,19 @@ KeyValueStore::Result<SqliteStore::ListRead> SqliteStore::readListRows(sqlite3* 
             unreadable += text;
             continue;
         }
-        known.records.push_back(std::move(record));
-        known.seqs.push_back(rows.integer(0));
+        records.push_back(std::move(record));
+        seqs.push_back(rows.integer(0));
     }
     if (step != SQLITE_DONE) return std::unexpected(errorOf(db));
     if (!unreadable.empty()) {
         // Not known, so the next store rewrites the list and the unreadable rows go. With no row that reads,
         // the unreadable ones are the whole text.
         unreadable += ']';
-        if (known.records.empty()) return ListRead{{std::nullopt, std::move(unreadable)}, true, std::nullopt};
-        return ListRead{{std::move(known.records), std::move(unreadable)}, true, std::nullopt};
+        if (records.empty()) return ListRead{{std::nullopt, std::move(unreadable)}, true, std::nullopt};
+        return ListRead{{std::move(records), std::move(unreadable)}, true, std::nullopt};
     }
-    auto list = known.records;
+    auto list = records;
+    KnownList known{std::make_shared<RecordList>(std::move(records)), std::move(seqs)};
     return ListRead{{std::move(list), {}, true}, true, std::move(known)};
 }
 
@@ -487,9 +500,9 @@ KeyValueStore::Result<void> SqliteStore::writeListChange(std::string_view key, c
     const auto found = knownLists_.find(key);
     if (found == knownLists_.end()) return rewriteList(key, list);
     KnownList& known = found->second;
-    const auto positions = positionsOf(known.records, change.removed);
+    const auto positions = positionsOf(*known.records, change.removed);
     if (positions.size() != change.removed.size() ||
-        known.records.size() - positions.size() + change.added.size() != list.size()) {
+        known.records->size() - positions.size() + change.added.size() != list.size()) {
         return writeList(key, list);  // not the change of the list stored: compare the lists as a whole
     }
     // The removed records' rows go; the added ones take rows after the last, so the rows keep the list's order.
@@ -512,10 +525,11 @@ KeyValueStore::Result<void> SqliteStore::writeListChange(std::string_view key, c
     });
     if (!outcome) return outcome;  // the rows and what the store knows of them are both unchanged
 
-    eraseAt(known.records, positions);
+    RecordList& records = known.edited();
+    eraseAt(records, positions);
     eraseAt(known.seqs, positions);
     for (const auto& record : change.added) {
-        known.records.push_back(record);
+        records.push_back(record);
         known.seqs.push_back(next++);
     }
     return {};
@@ -539,7 +553,7 @@ KeyValueStore::Result<void> SqliteStore::rewriteList(std::string_view key, const
         knownLists_.erase(std::string(key));
         return outcome;
     }
-    KnownList known{list, {}};
+    KnownList known{std::make_shared<RecordList>(list), {}};
     known.seqs.reserve(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) known.seqs.push_back(static_cast<std::int64_t>(i + 1));
     knownLists_.insert_or_assign(std::string(key), std::move(known));
@@ -549,7 +563,7 @@ KeyValueStore::Result<void> SqliteStore::rewriteList(std::string_view key, const
 KeyValueStore::Result<void> SqliteStore::applyChange(std::string_view key, KnownList& known, const RecordList& list,
                                                      const Change& change) {
     if (change.updates.empty() && change.inserts.empty() && change.deletes.empty()) {
-        known.records = list;
+        known.records = std::make_shared<RecordList>(list);
         return {};
     }
     auto outcome = inTransaction([&]() -> Result<void> {
@@ -570,7 +584,7 @@ KeyValueStore::Result<void> SqliteStore::applyChange(std::string_view key, Known
     });
     if (!outcome) return outcome;  // the rows and what the store knows of them are both unchanged
 
-    known.records = list;
+    known.records = std::make_shared<RecordList>(list);
     known.seqs = change.seqs;
     return {};
 }

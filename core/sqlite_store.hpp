@@ -62,9 +62,13 @@ protected:
 private:
     class Query;
     // What the store knows of a list it has read or written: its records and their row sequence numbers.
+    // A backup reader made on the main thread shares the records rather than copying a million pointers
+    // there; a change while it still holds them copies them first (`edited`).
     struct KnownList {
-        RecordList records;
+        std::shared_ptr<RecordList> records;
         std::vector<std::int64_t> seqs;  // ascending, parallel to records
+
+        RecordList& edited();
     };
     struct Change;
     // A list as its rows read, and what the store is to know of it once it is taken.

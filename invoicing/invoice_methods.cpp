@@ -35,6 +35,12 @@ std::expected<InvoicePeriod, std::string> periodOf(const Json& params) {
     return InvoicePeriod{std::move(*projectId), std::move(*start), std::move(*end)};
 }
 
+// What a call that writes a file answers: its path, or why nothing was written.
+Json savedFileReply(const GenerateOutcome& outcome) {
+    if (!outcome.filePath) return Json{{"success", false}, {"error", outcome.error}};
+    return Json{{"success", true}, {"filePath", *outcome.filePath}};
+}
+
 // Rows the history gets with each whole view: more than fill the window, so a short history needs no other call.
 constexpr std::size_t kHistoryFirstRows = 100;
 
@@ -148,10 +154,8 @@ void addHistoryMethods(MethodTable& methods, InvoiceManager& manager) {
     methods.add("invoice.savePdfAgain", [&manager](const Json& params, Reply reply) {
         const auto row = rowRefOf(params);
         if (!row) return reply(std::unexpected(row.error()));
-        manager.savePdfAgain(row->id, row->index, [reply = std::move(reply)](GenerateOutcome outcome) {
-            if (!outcome.filePath) return reply(Json{{"success", false}, {"error", outcome.error}});
-            reply(Json{{"success", true}, {"filePath", *outcome.filePath}});
-        });
+        manager.savePdfAgain(row->id, row->index,
+                             [reply = std::move(reply)](GenerateOutcome outcome) { reply(savedFileReply(outcome)); });
     });
     methods.add("invoice.setHeaderBlock", [&manager](const Json& params, Reply reply) {
         auto text = Params(params).string("text");
@@ -175,10 +179,8 @@ void addEInvoiceMethods(MethodTable& methods, EInvoiceExport& exporter) {
     methods.add("invoice.exportEInvoiceXml", [&exporter](const Json& params, Reply reply) {
         const auto row = rowRefOf(params);
         if (!row) return reply(std::unexpected(row.error()));
-        exporter.run(row->id, row->index, [reply = std::move(reply)](GenerateOutcome outcome) {
-            if (!outcome.filePath) return reply(Json{{"success", false}, {"error", outcome.error}});
-            reply(Json{{"success", true}, {"filePath", *outcome.filePath}});
-        });
+        exporter.run(row->id, row->index,
+                     [reply = std::move(reply)](GenerateOutcome outcome) { reply(savedFileReply(outcome)); });
     });
 }
 
@@ -203,8 +205,9 @@ void addInvoiceMethods(MethodTable& methods, InvoiceManager& manager) {
         const auto period = periodOf(params);
         if (!period) return reply(std::unexpected(period.error()));
         manager.generate(*period, [&manager, reply = std::move(reply)](GenerateOutcome outcome) {
-            if (!outcome.filePath) return reply(Json{{"success", false}, {"error", outcome.error}});
-            reply(Json{{"success", true}, {"filePath", *outcome.filePath}, {"today", manager.today()}});
+            Json answer = savedFileReply(outcome);
+            if (outcome.filePath) answer["today"] = manager.today();
+            reply(std::move(answer));
         });
     });
     addHistoryMethods(methods, manager);

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 namespace brindle {
@@ -136,6 +137,30 @@ TEST(BackupFile, AReaderThatRunsAfterAWriteGivesTheStoreAsWritten) {
     const auto content = *read();
     EXPECT_EQ(fromKeptText(content), serialisedAnew(*store));
     EXPECT_NE(fromKeptText(content).find(R"(3 \\\"new\\\")"), std::string::npos);
+}
+
+// A change that removes the oldest and the newest record while a reader still holds the list the store knew:
+// the held reader gives the store as changed, and so does a reader asked after it, which takes the known list.
+TEST(BackupFile, AChangeWhileAReaderHoldsTheKnownListLeavesEveryReaderWithTheStoreAsChanged) {
+    const testing::TempFolder folder;
+    auto store = std::move(*SqliteStore::open(folder / "store.sqlite"));
+    const RecordList entries = {makeRecord(Json{{"id", "oldest"}}), makeRecord(Json{{"id", "middle"}}),
+                                makeRecord(Json{{"id", "newest"}})};
+    ASSERT_TRUE(store->setList(keys::timeEntries, entries));
+    const auto held = store->backupReader();
+    const std::array<const Record*, 2> removed = {entries.front().get(), entries.back().get()};
+    const RecordList added = {makeRecord(Json{{"id", "added"}})};
+    ASSERT_TRUE(store->changeList(keys::timeEntries, {entries[1], added[0]}, {removed, added}));
+
+    const auto later = *store->backupReader()();
+    EXPECT_TRUE(listedAsRecords(later, keys::timeEntries));
+    for (const auto& content : {*held(), later}) {
+        const std::string text = fromKeptText(content);
+        EXPECT_EQ(text, serialisedAnew(*store));
+        EXPECT_EQ(text.find("oldest"), std::string::npos);
+        EXPECT_EQ(text.find("newest"), std::string::npos);
+        EXPECT_NE(text.find("added"), std::string::npos);
+    }
 }
 
 }  // namespace
